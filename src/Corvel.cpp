@@ -1,0 +1,61 @@
+// Corvel.dll: the export list, the description text and the module lifecycle.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "CountedString.h"
+#include "Modules.h"
+#include "importer/Load.h"
+#include "skin/GlobalBuffer.h"
+
+// Placed by the link script at the very start of the read-only data section.
+extern "C" __attribute__((section(".rdata$00description"), used))
+const char ModuleDescription[29] = "||DOS PCB 3 files (*.PCB)|||";
+
+namespace {
+
+const char FilterText[] = "DOS PCB 3 files (*.PCB)";
+
+// Value parameter: the length byte and that many characters, copied on entry.
+String255 CopyCountedString(const std::uint8_t* s) {
+    String255 copy;
+    if (s) {
+        copy.Len = s[0];
+        std::memcpy(copy.Chars, s + 1, copy.Len);
+    }
+    return copy;
+}
+
+}  // namespace
+
+extern "C" {
+
+const TGlobalBufferDescriptor* __stdcall GetGlobalBuffer() { return GlobalBuffer::Current(); }
+
+std::uint8_t __stdcall RecognisedPCBFile(const std::uint8_t* FileName) {
+    return Load::RecognisedPCBFile(CopyCountedString(FileName)) ? 1 : 0;
+}
+
+std::uint8_t __stdcall ImportFileIntoPcb(const std::uint8_t* FileName, const std::uint8_t* Reserved) {
+    String255 name = CopyCountedString(FileName);
+    String255 reserved = CopyCountedString(Reserved);
+    return Load::ImportFileIntoPcb(name, reserved) ? 1 : 0;
+}
+
+const char* __stdcall GetPcbImporterDescription() { return FilterText; }
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    switch (reason) {
+        case DLL_PROCESS_ATTACH:
+            Modules::InitializeAll();
+            break;
+        case DLL_PROCESS_DETACH:
+            Modules::FinalizeAll();
+            break;
+        default:
+            break;
+    }
+    return TRUE;
+}
+
+}  // extern "C"

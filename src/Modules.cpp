@@ -1,0 +1,62 @@
+#include "Modules.h"
+
+#include <cstddef>
+
+#include "client/ClientApi.h"
+#include "client/ClientMessageBox.h"
+#include "client/RT_ClientServerInterface.h"
+#include "client/Rt_Param.h"
+#include "client/Rt_Util.h"
+#include "importer/Load.h"
+#include "pcb/PCBProcs.h"
+#include "skin/GlobalBuffer.h"
+
+namespace Modules {
+namespace {
+
+struct ModuleEntry {
+    const char* name;
+    void (*initialize)();
+    void (*finalize)();
+};
+
+// Load order: run-time first, then the module state of the client interface, the skinning
+// pack, the client-API binding (three modules bind it, the last one fetches the client
+// object), the module utilities, the editor binding, and the importer last. Finalization
+// runs the same list backwards.
+constexpr ModuleEntry ModuleList[] = {
+    {"System", Rt_Util::InitializeSystemVersion, nullptr},
+    {"Rt_Param", Rt_Param::InitializeRtParam, Rt_Param::FinalizeRtParam},
+    {"GlobalBuffer", GlobalBuffer::InitializeGlobalBuffer, GlobalBuffer::FinalizeGlobalBuffer},
+    {"HostMainWindow", ClientApi::InitializeClientApiUser, nullptr},
+    {"ClientApi", ClientApi::InitializeClientApi, nullptr},
+    {"RT_ClientServerInterface", RT_ClientServerInterface::InitializeClientServerInterface, nullptr},
+    {"ClientMessageBox", ClientMessageBox::InitializeClientMessageBox,
+     ClientMessageBox::FinalizeClientMessageBox},
+    {"Rt_Util", Rt_Util::InitializeRtUtil, Rt_Util::FinalizeRtUtil},
+    {"PCBProcs", PCBProcs::InitializePCBProcs, PCBProcs::FinalizePCBProcs},
+    {"Load", Load::InitializeLoad, Load::FinalizeLoad},
+};
+constexpr std::size_t ModuleCount = sizeof(ModuleList) / sizeof(ModuleList[0]);
+
+// How many modules have been initialized, so that finalization undoes exactly those.
+std::size_t InitializedCount = 0;
+
+}  // namespace
+
+void InitializeAll() {
+    while (InitializedCount < ModuleCount) {
+        const ModuleEntry& m = ModuleList[InitializedCount];
+        if (m.initialize) m.initialize();
+        ++InitializedCount;
+    }
+}
+
+void FinalizeAll() {
+    while (InitializedCount > 0) {
+        const ModuleEntry& m = ModuleList[--InitializedCount];
+        if (m.finalize) m.finalize();
+    }
+}
+
+}  // namespace Modules

@@ -1,0 +1,28 @@
+#include "client/Rt_Param.h"
+
+#include <cstdlib>
+
+namespace Rt_Param {
+
+TParameterList* ParameterList = nullptr;
+void* ParameterBuffer = nullptr;
+
+TParameterList::~TParameterList() {
+    for (TParameterItem* item : Items) delete item;
+}
+
+void InitializeRtParam() {
+    if (!ParameterList) ParameterList = new TParameterList();
+    if (!ParameterBuffer) ParameterBuffer = std::malloc(ParameterBufferSize);  // left uninitialized
+}
+
+void FinalizeRtParam() {
+    delete ParameterList;
+    ParameterList = nullptr;
+    if (ParameterBuffer) {
+        std::free(ParameterBuffer);
+        ParameterBuffer = nullptr;
+    }
+}
+
+}  // namespace Rt_Param
