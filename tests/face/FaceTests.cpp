@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "HostClient.h"
+#include "skin/GlobalBuffer.h"
+
+// The host executable's own drawing buffer, exported by name.
+static std::uint32_t HostBits[4];
+static const TGlobalBufferDescriptor HostBuffer = {2, 2, 32, HostBits};
+extern "C" const TGlobalBufferDescriptor* __stdcall GetGlobalBuffer() { return &HostBuffer; }
 
 namespace {
 
@@ -54,8 +61,9 @@ std::string WriteFile(const std::string& name, const std::string& content) {
 }
 
 std::vector<std::uint8_t> Counted(const std::string& s) {
-    std::vector<std::uint8_t> v{static_cast<std::uint8_t>(s.size())};
-    v.insert(v.end(), s.begin(), s.end());
+    std::vector<std::uint8_t> v(s.size() + 1);
+    v[0] = static_cast<std::uint8_t>(s.size());
+    std::copy(s.begin(), s.end(), v.begin() + 1);
     return v;
 }
 
@@ -84,6 +92,13 @@ TEST(Description, GlobalBufferIsExportedAtOrdinalOne) {
     EXPECT_EQ(GetProcAddress(Plugin::module, MAKEINTRESOURCEA(3)), GetProcAddress(Plugin::module, "ImportFileIntoPcb"));
     EXPECT_EQ(GetProcAddress(Plugin::module, MAKEINTRESOURCEA(4)),
               GetProcAddress(Plugin::module, "GetPcbImporterDescription"));
+}
+
+TEST(Description, GlobalBufferIsBorrowedFromTheHost) {
+    using GlobalBufferProc = const TGlobalBufferDescriptor*(__stdcall*)();
+    auto proc = reinterpret_cast<GlobalBufferProc>(reinterpret_cast<void*>(GetProcAddress(Plugin::module, "GetGlobalBuffer")));
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(proc(), &HostBuffer);
 }
 
 TEST(Recognition, FirstLineMustBeAnInteger) {
