@@ -32,14 +32,24 @@ extern "C" {
 
 const TGlobalBufferDescriptor* __stdcall GetGlobalBuffer() { return GlobalBuffer::Current(); }
 
+// A C++ exception (memory exhausted, say) must not unwind into the host's frames:
+// the import has cleaned up by then, and the host is told False.
 std::uint8_t __stdcall RecognisedPCBFile(const std::uint8_t* FileName) {
-    return Load::RecognisedPCBFile(CopyCountedString(FileName)) ? 1 : 0;
+    try {
+        return Load::RecognisedPCBFile(CopyCountedString(FileName)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 std::uint8_t __stdcall ImportFileIntoPcb(const std::uint8_t* FileName, const std::uint8_t* Reserved) {
-    String255 name = CopyCountedString(FileName);
-    String255 reserved = CopyCountedString(Reserved);
-    return Load::ImportFileIntoPcb(name, reserved) ? 1 : 0;
+    try {
+        String255 name = CopyCountedString(FileName);
+        String255 reserved = CopyCountedString(Reserved);
+        return Load::ImportFileIntoPcb(name, reserved) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }
 
 const char* __stdcall GetPcbImporterDescription() { return FilterText; }
