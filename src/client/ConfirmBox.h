@@ -1,0 +1,14 @@
+// A Yes/No question to the user, and the Escape check that long operations
+// poll so that the user can stop them.
+#pragma once
+
+#include "CountedString.h"
+
+// Modal box owned by the desktop window, caption "Confirm", buttons Yes and No.
+// True only when the user chose Yes; a box that cannot be shown counts as No.
+bool ConfirmBox(const String255& Message);
+
+// Returns at once when Flag is set. Otherwise empties the calling thread's
+// message queue: every Escape key press asks "Confirm Abort Process" and sets
+// Flag on Yes; every other message is handed straight to its window.
+void CheckEscapeAbort(bool& Flag);

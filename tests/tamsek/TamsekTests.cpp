@@ -1,0 +1,559 @@
+// The host PCB editor stand-in itself, driven through its exports as the plug-in
+// drives it: stdcall entry points bound by name, plus the control interface.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tamsek/TamsekControl.h"
+
+namespace {
+
+using json = nlohmann::json;
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using i32 = std::int32_t;
+
+template <std::size_t N>
+struct Str {  // counted string field: length byte + N characters
+    u8 len = 0;
+    char chars[N] = {};
+    Str() = default;
+    Str(const char* s) { len = static_cast<u8>(std::strlen(s)); std::memcpy(chars, s, len); }
+    std::string str() const { return std::string(chars, len <= N ? len : N); }
+};
+
+typedef i32(__stdcall* CreateObjectFn)(u32 kind);
+typedef i32(__stdcall* GetIdFn)(u32 handle);
+typedef i32(__stdcall* QueryTrackFn)(u32 mode, u32 h, u16*, u16*, u8*, i32*, u8*, i32*, i32*, i32*, i32*, i32*,
+                                     i32*, i32*, i32*, i32*);
+typedef i32(__stdcall* QueryTextFn)(u32 mode, u32 h, u16*, u16*, u8*, i32*, u8*, i32*, i32*, i32*, i32*, i32*,
+                                    double*, u8*, Str<254>*, i32*, i32*, i32*);
+typedef i32(__stdcall* QueryPadFn)(u32 mode, u32 h, u16*, u16*, u8*, i32*, u8*, i32*, i32*, i32*, i32*, i32*, i32*,
+                                   i32*, i32*, i32*, i32*, u8*, u8*, u8*, Str<20>*, u8*, u8*, double*);
+typedef i32(__stdcall* QueryClassFn)(u32 mode, u32 h, u16*, u8*, u8*, Str<255>*);
+typedef i32(__stdcall* ShapeOnLayerFn)(u32 h, u32 layer, u8* shape);
+typedef i32(__stdcall* SizeOnLayerFn)(u32 h, u32 layer, i32* x, i32* y);
+typedef i32(__stdcall* SetShapeOnLayerFn)(u32 h, u32 layer, u32 shape);
+typedef i32(__stdcall* SetSizeOnLayerFn)(u32 h, u32 layer, i32 x, i32 y);
+typedef i32(__stdcall* StackModeFn)(u32 mode, u32 h, u8*);
+typedef i32(__stdcall* AddMemberFn)(u32 h, const Str<255>* name);
+typedef i32(__stdcall* MemberAtFn)(u32 h, i32 index, Str<255>* name);
+typedef i32(__stdcall* HandleOnlyFn)(u32 h);
+typedef i32(__stdcall* RefCountFn)(u32 h, i32* count);
+typedef i32(__stdcall* RefAtFn)(u32 mode, u32 h, i32 index, i32*, i32*, i32*, i32*);
+typedef i32(__stdcall* ContainerFn)(u32 container, u32 object);
+typedef i32(__stdcall* BoardByNameFn)(const Str<255>* name);
+typedef i32(__stdcall* LayerInfoFn)(u32 mode, u32 board, u32 layer, u8*, u8*, i32*);
+// Last field: HostByte3 (QueryLayer) or NetName (QueryInternalPlane).
+typedef i32(__stdcall* QueryLayerFn)(u32 mode, u32 layer, u32 board, Str<255>*, i32*, u8*, u8*, u8*, u8*, void*);
+typedef i32(__stdcall* PlotLayerFn)(u32 mode, u32 board, u32 layer, u8*);
+typedef i32(__stdcall* PenFn)(u32 mode, u32 board, i32 pen, i32*, i32*);
+typedef i32(__stdcall* PairsCountFn)(u32 board, i32* count);
+typedef i32(__stdcall* PairAtFn)(u32 mode, u32 board, i32 index, u8*, u8*, u8*, u8*);
+typedef i32(__stdcall* PercentInitFn)(const Str<255>* caption, i32 total);
+typedef i32(__stdcall* NoArgFn)(void);
+typedef i32(__stdcall* BoundsFn)(u32 h, i32*, i32*, i32*, i32*);
+
+// Plain track record in the host's parameter order (after mode and handle).
+struct Track {
+    u16 flags = 0, word1 = 0;
+    u8 layer = 0;
+    i32 long1 = 0;
+    u8 byte1 = 0;
+    i32 long2 = 0, x = 0, y = 0, x2 = 0, y2 = 0, width = 0, long3 = 0, long4 = 0, long5 = 0;
+};
+
+class TamsekTest : public testing::Test {
+protected:
+    static TamsekControl* ctl;
+    static void SetUpTestSuite() {
+        if (!ctl) ctl = new TamsekControl();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(ctl->loaded());
+        ctl->Reset();
+    }
+    template <typename Fn>
+    Fn fn(const char* name) {
+        Fn f = ctl->entry<Fn>(name);
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    }
+    json state(bool withLog = false) { return json::parse(ctl->stateJson(withLog)); }
+    json object(u32 h) { return json::parse(ctl->objectJson(h)); }
+    json fields(u32 h) { return object(h)["fields"]; }
+    std::vector<std::string> violations() { return state()["violations"].get<std::vector<std::string>>(); }
+    u32 create(u8 kind) { return static_cast<u32>(fn<CreateObjectFn>("PcbApi_CreateObject")(kind)); }
+
+    i32 queryTrack(u32 mode, u32 h, Track& t) {
+        return fn<QueryTrackFn>("PcbApi_QueryTrack")(mode, h, &t.flags, &t.word1, &t.layer, &t.long1, &t.byte1,
+                                                    &t.long2, &t.x, &t.y, &t.x2, &t.y2, &t.width, &t.long3,
+                                                    &t.long4, &t.long5);
+    }
+};
+TamsekControl* TamsekTest::ctl = nullptr;
+
+TEST_F(TamsekTest, ExportsEveryBoundNameUndecorated) {
+    const char* const names[] = {
+#define TAMSEK_STUB(n) #n,
+#define TAMSEK_CALL(n, p, a) #n,
+#define TAMSEK_VARS(n, ...) #n,
+#include "tamsek/TamsekEntries.inc"
+#undef TAMSEK_STUB
+#undef TAMSEK_CALL
+#undef TAMSEK_VARS
+    };
+    ASSERT_EQ(std::size(names), 238u);
+    for (const char* n : names) EXPECT_NE(GetProcAddress(ctl->module, n), nullptr) << n;
+    EXPECT_NE(GetProcAddress(ctl->module, "PCBAPI_CheckPrimitivesOverlapWithClearance"), nullptr);
+    EXPECT_EQ(GetProcAddress(ctl->module, "PcbApi_QueryTrack@64"), nullptr);
+    // An unwrapped entry point answers 0 and is counted.
+    EXPECT_EQ(fn<NoArgFn>("PcbApi_ClearUndoRedo")(), 0);
+    EXPECT_EQ(state()["calls"]["PcbApi_ClearUndoRedo"], 1);
+}
+
+TEST_F(TamsekTest, TrackReadsDefaultsAndTakesWrittenFieldsInHostOrder) {
+    u32 h = create(4);
+    ASSERT_NE(h, 0u);
+    Track t;
+    ASSERT_EQ(queryTrack(1, h, t), 0);
+    json f = fields(h);
+    EXPECT_EQ(f["Flags"], t.flags);
+    EXPECT_EQ(f["Layer"], t.layer);
+    EXPECT_EQ(f["HostByte1"], t.byte1);
+    EXPECT_EQ(f["X2"], t.x2);
+    EXPECT_EQ(f["HostLong5"], t.long5);
+    // Defaults are non-zero and pairwise distinct, so a swapped field shows.
+    std::vector<long long> values = {t.flags, t.word1, t.layer, t.long1, t.byte1, t.long2, t.x,
+                                     t.y, t.x2, t.y2, t.width, t.long3, t.long4, t.long5};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_NE(values[i], 0) << i;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(values[i], values[j]) << i << " " << j;
+    }
+
+    Track w{0x0102, 0x0304, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ASSERT_EQ(queryTrack(0, h, w), 0);
+    f = fields(h);
+    const std::pair<const char*, long long> expected[] = {
+        {"Flags", 0x0102}, {"HostWord1", 0x0304}, {"Layer", 5}, {"HostLong1", 6}, {"HostByte1", 7},
+        {"HostLong2", 8}, {"X", 9}, {"Y", 10}, {"X2", 11}, {"Y2", 12}, {"Width", 13},
+        {"HostLong3", 14}, {"HostLong4", 15}, {"HostLong5", 16}};
+    for (const auto& [name, v] : expected) EXPECT_EQ(f[name], v) << name;
+    EXPECT_TRUE(violations().empty());
+
+    // Only the low 8 bits of a byte slot count: 0x7F01 is Read.
+    Track r;
+    ASSERT_EQ(queryTrack(0x7F01, h, r), 0);
+    EXPECT_EQ(r.width, 13);
+    EXPECT_TRUE(violations().empty());
+}
+
+TEST_F(TamsekTest, RefusedCallsTouchNothingAndAreListed) {
+    u32 track = create(4);
+    u32 pad = create(2);
+    struct Case {
+        const char* what;
+        u32 mode, handle;
+        const char* violation;
+    } cases[] = {
+        {"mode 2", 2, track, "PcbApi_QueryTrack: mode 2 not accepted"},
+        {"handle 0", 1, 0, "PcbApi_QueryTrack: handle 0 was never handed out"},
+        {"unknown handle", 1, 0x7777, "PcbApi_QueryTrack: unknown handle 30583"},
+        {"wrong kind", 1, pad, "is a Pad, not Track"},
+    };
+    for (const Case& c : cases) {
+        ctl->ClearLog();
+        Track t{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+        Track before = t;
+        EXPECT_EQ(queryTrack(c.mode, c.handle, t), 1) << c.what;
+        EXPECT_EQ(std::memcmp(&t, &before, sizeof t), 0) << c.what;
+        auto v = violations();
+        ASSERT_EQ(v.size(), 1u) << c.what;
+        EXPECT_NE(v[0].find(c.violation), std::string::npos) << v[0];
+    }
+    EXPECT_EQ(fields(track)["Width"], fields(create(4))["Width"]) << "the refused write left the defaults";
+}
+
+TEST_F(TamsekTest, CountedStringsAreWholeFieldsAndOverCapacityIsRefused) {
+    u32 h = create(2);
+    auto pad = fn<QueryPadFn>("PcbApi_QueryPad");
+    struct {
+        u16 w[2];
+        u8 layer;
+        i32 l1;
+        u8 b1;
+        i32 l[10];
+        u8 shapes[3];
+        Str<20> name;
+        u8 b2, b3;
+        double rot;
+    } p{};
+    auto call = [&](u32 mode) {
+        return pad(mode, h, &p.w[0], &p.w[1], &p.layer, &p.l1, &p.b1, &p.l[0], &p.l[1], &p.l[2], &p.l[3], &p.l[4],
+                   &p.l[5], &p.l[6], &p.l[7], &p.l[8], &p.l[9], &p.shapes[0], &p.shapes[1], &p.shapes[2], &p.name,
+                   &p.b2, &p.b3, &p.rot);
+    };
+    ASSERT_EQ(call(1), 0);
+    EXPECT_EQ(p.name.str(), "Name");
+
+    p.name = Str<20>("12345678901234567890");  // exactly the capacity
+    p.rot = 45.5;
+    ASSERT_EQ(call(0), 0);
+    EXPECT_EQ(fields(h)["Name"], "12345678901234567890");
+    EXPECT_EQ(fields(h)["Rotation"], 45.5);
+
+    p.name.len = 21;
+    p.rot = 90.0;
+    EXPECT_EQ(call(0), 1);
+    EXPECT_EQ(fields(h)["Rotation"], 45.5) << "nothing applied";
+    auto v = violations();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0], "PcbApi_QueryPad: Name length 21 exceeds capacity 20");
+
+    // A read never reports an over-long length byte left in the caller's field.
+    ctl->ClearLog();
+    EXPECT_EQ(call(1), 0);
+    EXPECT_EQ(p.name.len, 20);
+    EXPECT_TRUE(violations().empty());
+
+    // Bytes 128..255 reach the JSON as U+0080..U+00FF.
+    ASSERT_EQ(ctl->SetField(h, "Name", "\"\\u00e9\\u00ff\""), 0);
+    ASSERT_EQ(call(1), 0);
+    EXPECT_EQ(p.name.len, 2);
+    EXPECT_EQ(static_cast<u8>(p.name.chars[0]), 0xE9);
+    EXPECT_EQ(static_cast<u8>(p.name.chars[1]), 0xFF);
+}
+
+TEST_F(TamsekTest, ZeroHandlesAreAcceptedOnlyAfterTheStandInHandedOutZero) {
+    auto text = fn<QueryTextFn>("PcbApi_QueryText");
+    u16 w[2];
+    u8 b[3];
+    i32 l[8];
+    double rot = 0;
+    Str<254> s;
+    auto call = [&](u32 h) {
+        return text(0, h, &w[0], &w[1], &b[0], &l[0], &b[1], &l[1], &l[2], &l[3], &l[4], &l[5], &rot, &b[2], &s,
+                    &l[6], &l[7], &l[0]);
+    };
+    EXPECT_EQ(call(0), 1);
+    EXPECT_EQ(violations().size(), 1u);
+
+    ctl->SetFailure("PcbApi_CreateObject", 99);
+    EXPECT_EQ(create(5), 0u) << "CreateObject fails with 0 whatever result is set";
+    ctl->ClearFailures();
+    ctl->ClearLog();
+    EXPECT_EQ(call(0), 0);
+    EXPECT_TRUE(violations().empty());
+    EXPECT_TRUE(state()["objects"].empty());
+
+    // Containers: 0 only once the board lookup gave 0; object 0 never.
+    auto add = fn<ContainerFn>("PcbApi_AddObjectToContainer");
+    u32 track = create(4);
+    EXPECT_EQ(add(0, track), 1);
+    Str<255> name("C:\\nowhere.pcb");
+    EXPECT_EQ(fn<BoardByNameFn>("PcbApi_GetBoardHandleFromFullFileName")(&name), 0);
+    ctl->ClearLog();
+    EXPECT_EQ(add(0, track), 0);
+    EXPECT_EQ(add(0, 0), 1);
+    auto v = violations();
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0], "PcbApi_AddObjectToContainer: object handle 0");
+    EXPECT_EQ(object(track)["containers"], json::array({0}));
+}
+
+TEST_F(TamsekTest, ContainersTakeObjectsIntoBoardsAndComponentsOnly) {
+    u32 board = ctl->OpenBoard("C:\\boards\\demo.pcb");
+    EXPECT_EQ(ctl->OpenBoard("C:\\boards\\demo.pcb"), board);
+    Str<255> name("C:\\boards\\demo.pcb");
+    EXPECT_EQ(static_cast<u32>(fn<BoardByNameFn>("PcbApi_GetBoardHandleFromFullFileName")(&name)), board);
+    auto add = fn<ContainerFn>("PcbApi_AddObjectToContainer");
+    u32 comp = create(9), pad = create(2), track = create(4);
+    EXPECT_EQ(add(board, comp), 0);
+    EXPECT_EQ(add(comp, pad), 0);
+    EXPECT_EQ(add(board, pad), 0);
+    EXPECT_TRUE(violations().empty());
+    EXPECT_EQ(add(track, pad), 1);
+    EXPECT_EQ(add(board, 0x9999), 1);
+    EXPECT_EQ(add(board, board), 1);
+    EXPECT_EQ(violations().size(), 3u);
+    EXPECT_EQ(object(pad)["containers"], json::array({comp, board}));
+    json objs = state()["objects"];
+    ASSERT_EQ(objs.size(), 3u) << "boards are not listed";
+    EXPECT_EQ(objs[0]["kind"], "Component");
+}
+
+TEST_F(TamsekTest, PadPerLayerTablesAndStackMode) {
+    u32 pad = create(2), via = create(3);
+    auto shapeOn = fn<ShapeOnLayerFn>("PcbApi_QueryPadOrViaShapeOnLayer");
+    auto sizeOn = fn<SizeOnLayerFn>("PcbApi_QueryPadOrViaSizeOnLayer");
+    auto setShape = fn<SetShapeOnLayerFn>("PcbApi_SetPadShapeOnLayer");
+    auto setSize = fn<SetSizeOnLayerFn>("PcbApi_SetPadSizeOnLayer");
+    auto stack = fn<StackModeFn>("PcbApi_QueryPadStackMode");
+
+    u8 mode = 0;
+    ASSERT_EQ(stack(1, pad, &mode), 0);
+    EXPECT_EQ(mode, 1) << "a new pad is not in the per-layer stack mode";
+    mode = 2;
+    ASSERT_EQ(stack(0, pad, &mode), 0);
+    EXPECT_EQ(fields(pad)["StackMode"], 2);
+
+    EXPECT_EQ(setShape(pad, 0xAB00 | 32, 0x1203), 0);  // byte slots: low 8 bits only
+    EXPECT_EQ(setSize(pad, 32, 600, -400), 0);
+    u8 shape = 0;
+    i32 x = 0, y = 0;
+    EXPECT_EQ(shapeOn(pad, 32, &shape), 0);
+    EXPECT_EQ(sizeOn(pad, 32, &x, &y), 0);
+    EXPECT_EQ(shape, 3);
+    EXPECT_EQ(x, 600);
+    EXPECT_EQ(y, -400);
+    json f = fields(pad);
+    ASSERT_EQ(f["ShapeOnLayer"].size(), 83u);
+    EXPECT_EQ(f["XSizeOnLayer"][32], 600);
+    EXPECT_NE(f["XSizeOnLayer"][31], 600);
+    // Layer 0 and 82 are valid; a via answers reads but takes no per-layer writes.
+    EXPECT_EQ(shapeOn(pad, 0, &shape), 0);
+    EXPECT_EQ(sizeOn(via, 82, &x, &y), 0);
+    EXPECT_NE(x, y);
+    EXPECT_TRUE(violations().empty());
+    EXPECT_EQ(shapeOn(pad, 83, &shape), 1);
+    EXPECT_EQ(setShape(via, 1, 1), 1);
+    EXPECT_EQ(stack(1, via, &mode), 1);
+    EXPECT_EQ(violations().size(), 3u);
+}
+
+TEST_F(TamsekTest, ClassMembersAndModes) {
+    u32 cls = create(13);
+    auto at = fn<MemberAtFn>("PcbApi_GetMemberFromClassAt");
+    auto add = fn<AddMemberFn>("PcbApi_AddMemberToClass");
+    auto clear = fn<HandleOnlyFn>("PcbApi_RemoveAllMembersFromClass");
+    auto query = fn<QueryClassFn>("PcbApi_QueryClass");
+    Str<255> m;
+    ASSERT_EQ(at(cls, 1, &m), 0);
+    EXPECT_EQ(m.str(), "Member2");
+    EXPECT_EQ(at(cls, 2, &m), 1) << "past the last member";
+
+    EXPECT_EQ(clear(cls), 0);
+    EXPECT_EQ(at(cls, 0, &m), 1);
+    Str<255> a("A"), big;
+    big.len = 255;
+    std::memset(big.chars, 'x', 255);
+    EXPECT_EQ(add(cls, &a), 0);
+    EXPECT_EQ(add(cls, &big), 0);
+    ASSERT_EQ(at(cls, 1, &m), 0);
+    EXPECT_EQ(m.len, 255);
+    EXPECT_EQ(fields(cls)["Members"][0], "A");
+
+    u16 w = 1;
+    u8 b2 = 2, b3 = 3;
+    Str<255> name("Power");
+    EXPECT_EQ(query(2, cls, &w, &b2, &b3, &name), 0) << "the class exchange takes mode 2";
+    EXPECT_EQ(fields(cls)["Name"], "Power");
+    EXPECT_TRUE(violations().empty());
+    EXPECT_EQ(at(cls, -1, &m), 1);
+    EXPECT_EQ(query(3, cls, &w, &b2, &b3, &name), 1);
+    EXPECT_EQ(add(create(8), &a), 1);
+    EXPECT_EQ(violations().size(), 3u);
+}
+
+TEST_F(TamsekTest, DimensionReferencesStopAtCountAndAt200) {
+    u32 dim = create(11);
+    auto count = fn<RefCountFn>("PcbApi_References_Count");
+    auto at = fn<RefAtFn>("PcbApi_References_At");
+    i32 n = 0, r[4] = {};
+    ASSERT_EQ(count(dim, &n), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(at(1, dim, 1, &r[0], &r[1], &r[2], &r[3]), 0);
+    EXPECT_EQ(fields(dim)["References"][1], json::array({r[0], r[1], r[2], r[3]}));
+    EXPECT_EQ(at(1, dim, 2, &r[0], &r[1], &r[2], &r[3]), 1);
+
+    ASSERT_EQ(ctl->SetField(dim, "ReferenceCount", "250"), 0);
+    ASSERT_EQ(ctl->SetField(dim, "References[199]", "[1,2,3,4]"), 0);
+    ctl->ClearLog();
+    EXPECT_EQ(at(1, dim, 199, &r[0], &r[1], &r[2], &r[3]), 0);
+    EXPECT_EQ(r[3], 4);
+    EXPECT_TRUE(violations().empty());
+    EXPECT_EQ(at(1, dim, 200, &r[0], &r[1], &r[2], &r[3]), 1);
+    EXPECT_EQ(fields(dim)["References"].size(), 200u);
+}
+
+TEST_F(TamsekTest, BoardLayerCallsCheckTheirRanges) {
+    u32 board = ctl->OpenBoard("C:\\b.pcb");
+    auto info = fn<LayerInfoFn>("PcbApi_QueryBoardLayerInfo");
+    auto layer = fn<QueryLayerFn>("PcbApi_QueryLayer");
+    auto plane = fn<QueryLayerFn>("PcbApi_QueryInternalPlane");
+    auto plot = fn<PlotLayerFn>("PcbApi_QueryBoardOutputOptionsPlotLayers");
+    auto pen = fn<PenFn>("PcbApi_QueryBoardPrinterOptionsPlotterPen");
+
+    u8 scratch = 0;
+    i32 value = 0;
+    EXPECT_EQ(info(1, board, 82, &scratch, &scratch, &value), 0) << "one address for both bytes";
+    EXPECT_EQ(fields(board)["LayerInfo"][82], value);
+    EXPECT_EQ(fields(board)["LayerInfoByte2"][82], scratch);
+
+    Str<255> name, net;
+    i32 copper = 0;
+    u8 hb1, hb2, hb3, prev = 9, next = 9;
+    EXPECT_EQ(layer(1, 1, board, &name, &copper, &hb1, &hb2, &prev, &next, &hb3), 0);
+    EXPECT_EQ(name.str(), "HostLayer1");
+    EXPECT_EQ(prev, 0);
+    EXPECT_EQ(next, 32);
+    EXPECT_EQ(plane(1, 39, board, &name, &copper, &hb1, &hb2, &prev, &next, &net), 0);
+    EXPECT_EQ(net.str(), "HostNet39");
+    u8 entry = 0;
+    i32 p1, p2;
+    EXPECT_EQ(plot(1, board, 109, &entry), 0);
+    EXPECT_EQ(pen(1, board, 8, &p1, &p2), 0);
+    EXPECT_TRUE(violations().empty());
+
+    struct Case {
+        const char* what;
+        i32 result;
+    } cases[] = {
+        {"layer 0", info(1, board, 0, &scratch, &scratch, &value)},
+        {"layer 83", info(1, board, 83, &scratch, &scratch, &value)},
+        {"plane through QueryLayer", layer(1, 40, board, &name, &copper, &hb1, &hb2, &prev, &next, &net)},
+        {"signal layer through QueryInternalPlane", plane(1, 38, board, &name, &copper, &hb1, &hb2, &prev, &next, &net)},
+        {"plot layer 110", plot(1, board, 110, &entry)},
+        {"pen 0", pen(1, board, 0, &p1, &p2)},
+        {"pen 9", pen(1, board, 9, &p1, &p2)},
+        {"object handle as board", plot(1, create(4), 1, &entry)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, 1) << c.what;
+    EXPECT_EQ(violations().size(), std::size(cases));
+}
+
+TEST_F(TamsekTest, BoardLayerPairs) {
+    u32 board = ctl->OpenBoard("C:\\b.pcb");
+    auto count = fn<PairsCountFn>("PcbApi_QueryBoardLayerPairsCount");
+    auto at = fn<PairAtFn>("PcbApi_QueryBoardLayerPairAt");
+    ASSERT_EQ(ctl->SetField(board, "LayerPairs", "[[32,1,5,6],[1,32,7,8],[2,3,9,10]]"), 0);
+    i32 n = 0;
+    ASSERT_EQ(count(board, &n), 0);
+    EXPECT_EQ(n, 3);
+    u8 v[4];
+    ASSERT_EQ(at(1, board, 2, &v[0], &v[1], &v[2], &v[3]), 0);
+    EXPECT_EQ(v[0], 2);
+    EXPECT_EQ(v[3], 10);
+    EXPECT_EQ(at(1, board, 3, &v[0], &v[1], &v[2], &v[3]), 1);
+    EXPECT_EQ(violations().size(), 1u);
+    ASSERT_EQ(ctl->SetField(board, "PairCountResult", "5"), 0);
+    EXPECT_EQ(count(board, &n), 5);
+}
+
+TEST_F(TamsekTest, FailureInjectionReturnsTheResultAndTouchesNothing) {
+    u32 h = create(4);
+    ctl->SetFailure("PcbApi_QueryTrack", 7);
+    Track t{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    Track before = t;
+    EXPECT_EQ(queryTrack(1, h, t), 7);
+    EXPECT_EQ(std::memcmp(&t, &before, sizeof t), 0);
+    EXPECT_EQ(queryTrack(0, h, t), 7);
+    EXPECT_NE(fields(h)["Width"], 11);
+    ctl->ClearFailures();
+    EXPECT_EQ(queryTrack(0, h, t), 0);
+    EXPECT_EQ(fields(h)["Width"], 11);
+    EXPECT_EQ(state()["calls"]["PcbApi_QueryTrack"], 3);
+}
+
+int gHookCalls = 0, gHookLast = 0;
+void __cdecl CountingHook(int soFar) {
+    ++gHookCalls;
+    gHookLast = soFar;
+}
+
+TEST_F(TamsekTest, ProgressBarAndUpdateHook) {
+    EXPECT_TRUE(state()["progress"]["caption"].is_null());
+    gHookCalls = 0;
+    ctl->SetUpdateHook(&CountingHook);
+    Str<255> caption("Loading C:\\x.pcb (PCB 3.12)");
+    fn<PercentInitFn>("PcbApi_Percent_Init")(&caption, 40);
+    for (int i = 0; i < 3; ++i) fn<NoArgFn>("PcbApi_Percent_Update")();
+    fn<NoArgFn>("PcbApi_Percent_Finish")();
+    ctl->SetUpdateHook(nullptr);
+    json p = state()["progress"];
+    EXPECT_EQ(p, json::parse(R"j({"caption":"Loading C:\\x.pcb (PCB 3.12)","total":40,"updates":3,"finished":1})j"));
+    EXPECT_EQ(gHookCalls, 3);
+    EXPECT_EQ(gHookLast, 3);
+}
+
+TEST_F(TamsekTest, StateJsonShapeLogAndIdBytes) {
+    ctl->SetComponentTexts(1);
+    u32 comp = create(9);
+    u32 arc = create(1);
+    auto id = fn<GetIdFn>("PcbApi_GetObjectIdFromObjectHandle");
+    json cf = fields(comp);
+    ASSERT_NE(cf["NameTextHandle"], 0);
+    EXPECT_EQ(object(cf["NameTextHandle"].get<u32>())["kind"], "Text");
+    // Objects 1..4: component, its two texts, the arc; bit 7 on every other one.
+    EXPECT_EQ(id(comp) & 0xFF, 9);
+    EXPECT_EQ(id(arc) & 0xFF, 0x81);
+    i32 bounds[4];
+    fn<BoundsFn>("PcbApi_QueryObjectBoundingRectangle")(arc, &bounds[0], &bounds[1], &bounds[2], &bounds[3]);
+
+    json s = state(true);
+    for (const char* key : {"progress", "objects", "calls", "violations", "log"}) EXPECT_TRUE(s.contains(key)) << key;
+    ASSERT_EQ(s["objects"].size(), 4u);
+    EXPECT_EQ(s["objects"][3]["kind"], "Arc");
+    EXPECT_EQ(s["objects"][3]["fields"]["IdByte"], 0x81);
+    EXPECT_EQ(s["calls"]["PcbApi_CreateObject"], 2);
+    EXPECT_FALSE(s["calls"].contains("PcbApi_QueryPad"));
+    ASSERT_EQ(s["log"].size(), 5u);
+    EXPECT_EQ(s["log"][0], json::parse(R"({"name":"PcbApi_CreateObject","args":[9],"result":)" + std::to_string(comp) + "}"));
+    EXPECT_EQ(s["log"][3]["result"], 0x81);
+    EXPECT_FALSE(state(false).contains("log"));
+    EXPECT_EQ(ctl->objectJson(0x5555), "null");
+
+    // With logging off the counts go on but the log stays empty.
+    ctl->ClearLog();
+    ctl->SetLogging(0);
+    id(arc);
+    s = state(true);
+    EXPECT_TRUE(s["log"].empty());
+    EXPECT_EQ(s["calls"]["PcbApi_GetObjectIdFromObjectHandle"], 1);
+}
+
+TEST_F(TamsekTest, SetFieldPaths) {
+    u32 pad = create(2);
+    u32 board = ctl->OpenBoard("C:\\b.pcb");
+    struct Case {
+        u32 handle;
+        const char* path;
+        const char* value;
+        int result;
+    } cases[] = {
+        {pad, "X", "-5", 0},
+        {pad, "ShapeOnLayer[5]", "9", 0},
+        {pad, "ShapeOnLayer[83]", "9", -1},
+        {pad, "Name", "\"123456789012345678901\"", -1},  // over capacity
+        {pad, "Nope", "1", -1},
+        {pad, "X", "not json", -1},
+        {pad, "IdByte", "130", 0},
+        {board, "Layers[5].Name", "\"Inner\"", 0},
+        {board, "Layers[32].PrevLayer", "5", 0},
+        {board, "Layers[38].NetName", "\"x\"", -1},  // only planes carry a net
+        {board, "PrinterOptions.PlotterPens[2].Long1", "77", 0},
+        {board, "Grids.Real1", "\"0102\"", 0},
+        {0x4444, "X", "1", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ctl->SetField(c.handle, c.path, c.value), c.result) << c.path;
+    json pf = fields(pad), bf = fields(board);
+    EXPECT_EQ(pf["X"], -5);
+    EXPECT_EQ(pf["ShapeOnLayer"][5], 9);
+    EXPECT_EQ(pf["IdByte"], 130);
+    EXPECT_EQ(bf["Layers.Name"][5], "Inner");
+    EXPECT_EQ(bf["Layers.PrevLayer"][32], 5);
+    EXPECT_TRUE(bf["Layers.NetName"][38].is_null());
+    EXPECT_EQ(bf["PrinterOptions.PlotterPens.Long1"][2], 77);
+    EXPECT_EQ(bf["Grids.Real1"], "0102000000000000");
+    EXPECT_EQ(object(board)["kind"], "Board");
+}
+
+}  // namespace
