@@ -641,9 +641,12 @@ std::int32_t exchange(EntryId id, std::uint32_t modeArg, std::uint32_t handle, s
         case Shape::BoardIdxB: index = static_cast<std::uint8_t>(indexArg); c.arg(mode); c.arg(handle); c.arg(index); break;
         case Shape::LayerB: index = static_cast<std::uint8_t>(indexArg); c.arg(mode); c.arg(index); c.arg(handle); break;
     }
-    checkMode(c, mode, d.modes);
     bool zeroOk = false;
     Entity* e = resolve(c, handle, d.kinds, zeroOk, d.kinds == KBoard ? "board" : "handle");
+    // The class exchange writes with 2 and hands the same mode to the bit-field calls.
+    const bool classBitFields = (id == E_PcbApi_GetObjectBitField2 || id == E_PcbApi_GetObjectBitField3) &&
+                                e && e->cls == 13;
+    checkMode(c, mode, classBitFields ? M012 : d.modes);
     if (d.range != Range::RNone) {
         bool ok = inRange(d.range, index);
         if (ok && d.range == Range::RRefs && e) ok = index < referenceLimit(*e);
@@ -658,9 +661,9 @@ std::int32_t exchange(EntryId id, std::uint32_t modeArg, std::uint32_t handle, s
     if (mode != 1 && ptrsOk)
         for (int i = 0; i < n; ++i) {
             const Param& p = ci.params[i];
-            std::uint8_t len = *static_cast<const std::uint8_t*>(vars[i]);
-            if (p.type.t == FT::S && len > p.type.cap)
-                c.violation("%s length %u exceeds capacity %u", p.name.c_str(), len, p.type.cap);
+            if (p.type.t != FT::S) continue;
+            const std::uint8_t len = *static_cast<const std::uint8_t*>(vars[i]);
+            if (len > p.type.cap) c.violation("%s length %u exceeds capacity %u", p.name.c_str(), len, p.type.cap);
         }
     if (c.failing()) return c.done(c.failure());
     if (c.bad) return c.done(1);

@@ -28,11 +28,9 @@ TPCBObjectClass::TPCBObjectClass(PcbHandle Handle) : TPCBObject(Handle) {
 TPCBObjectClass::~TPCBObjectClass() = default;
 
 std::int32_t TPCBObjectClass::Sync(SyncMode Mode) {
-    // Only the class record knows mode 2 (a write that also writes the members);
-    // the bit-field calls know Read and Write alone, so they get Write for it.
-    const SyncMode BitFieldMode = Mode == 2 ? Write : Mode;
-    GetObjectBitField2(BitFieldMode, Handle, BitField2);
-    GetObjectBitField3(BitFieldMode, Handle, BitField3);
+    // Mode 2 writes the record and the member list; every call gets the mode as given.
+    GetObjectBitField2(Mode, Handle, BitField2);
+    GetObjectBitField3(Mode, Handle, BitField3);
     QueryClass(Mode, Handle, HostWord1, HostByte2, HostByte3, Name);
 
     std::int32_t R;

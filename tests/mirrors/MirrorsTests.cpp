@@ -430,7 +430,9 @@ TEST_F(MirrorTest, ClassWriteReplacesTheHostMembers) {
         const json S = State();
         EXPECT_EQ(Fields(H)["Members"], C.HostAfter);
         EXPECT_EQ(Args(CallsNamed(S, "PcbApi_QueryClass").at(0)), (json{C.Mode, H}));
-        EXPECT_EQ(Args(CallsNamed(S, "PcbApi_GetObjectBitField2").at(0)), (json{0, H}));
+        // Every call of the exchange gets the mode as given, 2 included.
+        EXPECT_EQ(Args(CallsNamed(S, "PcbApi_GetObjectBitField2").at(0)), (json{C.Mode, H}));
+        EXPECT_EQ(Args(CallsNamed(S, "PcbApi_GetObjectBitField3").at(0)), (json{C.Mode, H}));
         EXPECT_EQ(Calls(S, "PcbApi_RemoveAllMembersFromClass"), 1);
         EXPECT_EQ(Calls(S, "PcbApi_AddMemberToClass"), static_cast<int>(C.Members.size()));
         EXPECT_EQ(Calls(S, "PcbApi_GetMemberFromClassAt"), 0);
