@@ -123,52 +123,34 @@ Coord ScaleToCoord(std::int64_t Value, std::int64_t Factor) {
 void CommitArc(TPcbArc& A) {
     if (A.Handle == 0) return;
     A.Layer = MapDosLayer(A.Layer);
-    A.X = ScaleToCoord(A.X, CoordsPerMil);
-    A.Y = ScaleToCoord(A.Y, CoordsPerMil);
-    A.Radius = ScaleToCoord(A.Radius, CoordsPerMil);
-    A.LineWidth = ScaleToCoord(A.LineWidth, CoordsPerMil);
+    MilsToCoords(A.X, A.Y, A.Radius, A.LineWidth);
     A.Sync(Write);
 }
 
 void CommitFill(TPcbFill& F) {
     if (F.Handle == 0) return;
     F.Layer = MapDosLayer(F.Layer);
-    F.X = ScaleToCoord(F.X, CoordsPerMil);
-    F.Y = ScaleToCoord(F.Y, CoordsPerMil);
-    F.X2 = ScaleToCoord(F.X2, CoordsPerMil);
-    F.Y2 = ScaleToCoord(F.Y2, CoordsPerMil);
+    MilsToCoords(F.X, F.Y, F.X2, F.Y2);
     F.Sync(Write);
 }
 
 void CommitTrack(TPcbTrack& T) {
     if (T.Handle == 0) return;
     T.Layer = MapDosLayer(T.Layer);
-    T.X = ScaleToCoord(T.X, CoordsPerMil);
-    T.Y = ScaleToCoord(T.Y, CoordsPerMil);
-    T.X2 = ScaleToCoord(T.X2, CoordsPerMil);
-    T.Y2 = ScaleToCoord(T.Y2, CoordsPerMil);
-    T.Width = ScaleToCoord(T.Width, CoordsPerMil);
+    MilsToCoords(T.X, T.Y, T.X2, T.Y2, T.Width);
     T.Sync(Write);
 }
 
 void CommitVia(TPcbVia& V) {
     if (V.Handle == 0) return;
-    V.X = ScaleToCoord(V.X, CoordsPerMil);
-    V.Y = ScaleToCoord(V.Y, CoordsPerMil);
-    V.Size = ScaleToCoord(V.Size, CoordsPerMil);
-    V.HoleSize = ScaleToCoord(V.HoleSize, CoordsPerMil);
+    MilsToCoords(V.X, V.Y, V.Size, V.HoleSize);
     V.Sync(Write);
 }
 
 void CommitPad(TPcbPad& P, bool SizeInMils) {
     if (P.Handle == 0) return;
-    P.X = ScaleToCoord(P.X, CoordsPerMil);
-    P.Y = ScaleToCoord(P.Y, CoordsPerMil);
-    if (SizeInMils) {
-        P.TopXSize = ScaleToCoord(P.TopXSize, CoordsPerMil);
-        P.TopYSize = ScaleToCoord(P.TopYSize, CoordsPerMil);
-    }
-    P.HoleSize = ScaleToCoord(P.HoleSize, CoordsPerMil);
+    MilsToCoords(P.X, P.Y, P.HoleSize);
+    if (SizeInMils) MilsToCoords(P.TopXSize, P.TopYSize);
     P.MidXSize = P.TopXSize;
     P.BotXSize = P.TopXSize;
     P.MidYSize = P.TopYSize;

@@ -52,6 +52,12 @@ void TakeDefaults(TPCBObject& Mirror);
 // Mils (or other units) times a factor, saturated to the 32-bit range.
 Coord ScaleToCoord(std::int64_t Value, std::int64_t Factor);
 
+// Lengths set in mils become host units, each saturated like ScaleToCoord.
+template <typename... Fields>
+void MilsToCoords(Fields&... F) {
+    ((F = ScaleToCoord(F, CoordsPerMil)), ...);
+}
+
 // Builders: record number r (1-based) of PrimitiveTable; each returns the
 // handle of the new host object, 0 when the host gave none. A record number
 // outside the table builds nothing.

@@ -81,8 +81,7 @@ void CommitText(TPcbText& T) {
     if (T.Handle == 0) return;
     T.Layer = MapDosLayer(T.Layer);
     T.Height = ScaleToCoord(T.Height, CoordsPer12Mils);
-    T.X = ScaleToCoord(T.X, CoordsPerMil);
-    T.Y = ScaleToCoord(T.Y, CoordsPerMil);
+    MilsToCoords(T.X, T.Y);
     T.Width = StrokeWidthForHeight(T.Height);
     TextOrientationFromFlags(FlagWordFromReal(T.Rotation), T.Rotation, T.Mirrored);
     T.Sync(Write);
@@ -90,8 +89,7 @@ void CommitText(TPcbText& T) {
 
 void CommitComponent(TPcbComponent& C) {
     if (C.Handle == 0) return;
-    C.X = ScaleToCoord(C.X, CoordsPerMil);
-    C.Y = ScaleToCoord(C.Y, CoordsPerMil);
+    MilsToCoords(C.X, C.Y);
     C.Sync(Write);
 }
 
