@@ -526,6 +526,61 @@ std::uint32_t newObject(int kind) {
     return h;
 }
 
+// ---- Timing ------------------------------------------------------------------------------
+// Off by default. When on, every entry call adds its wall-clock time to its entry's total;
+// a call made from inside another one (through the update hook) counts for the outer one.
+
+struct Timing {
+    bool on = false;
+    int depth = 0;
+    std::int64_t total = 0;
+    std::array<std::int64_t, E_Count> ticks{};
+    std::array<std::uint32_t, E_Count> calls{};
+};
+
+Timing& T() {
+    static Timing t;
+    return t;
+}
+
+std::int64_t ticksNow() {
+    LARGE_INTEGER v;
+    QueryPerformanceCounter(&v);
+    return v.QuadPart;
+}
+
+double ticksToSeconds(std::int64_t ticks) {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart > 0 ? static_cast<double>(ticks) / static_cast<double>(f.QuadPart) : 0.0;
+}
+
+class EntryTimer {
+public:
+    explicit EntryTimer(EntryId id) : id_(id) {
+        Timing& t = T();
+        if (!t.on) return;
+        counted_ = true;
+        if (t.depth++ == 0) start_ = ticksNow();
+    }
+    ~EntryTimer() {
+        if (!counted_) return;
+        Timing& t = T();
+        if (--t.depth != 0) return;
+        const std::int64_t d = ticksNow() - start_;
+        t.total += d;
+        t.ticks[id_] += d;
+        ++t.calls[id_];
+    }
+    EntryTimer(const EntryTimer&) = delete;
+    EntryTimer& operator=(const EntryTimer&) = delete;
+
+private:
+    EntryId id_;
+    bool counted_ = false;
+    std::int64_t start_ = 0;
+};
+
 // ---- Call recording ----------------------------------------------------------------------
 
 struct Call {
@@ -1455,13 +1510,20 @@ int setField(std::uint32_t handle, const std::string& path, const json& v) {
 #define TINDEX_BoardIdxL index
 #define TINDEX_LayerB index
 
-#define TAMSEK_STUB(n) \
-    extern "C" __declspec(dllexport) std::int32_t __stdcall n(void) { return stubCall(E_##n); }
-#define TAMSEK_CALL(n, params, args) \
-    extern "C" __declspec(dllexport) std::int32_t __stdcall n params { return impl_##n args; }
+#define TAMSEK_STUB(n)                                                                              \
+    extern "C" __declspec(dllexport) std::int32_t __stdcall n(void) {                              \
+        EntryTimer timer(E_##n);                                                                    \
+        return stubCall(E_##n);                                                                     \
+    }
+#define TAMSEK_CALL(n, params, args)                                                                \
+    extern "C" __declspec(dllexport) std::int32_t __stdcall n params {                             \
+        EntryTimer timer(E_##n);                                                                    \
+        return impl_##n args;                                                                       \
+    }
 #define TAMSEK_VARS(n, shape, kinds, range, modes, count, fields)                                  \
     static_assert(countTokens(fields) == count && validFields(fields), #n ": field list");         \
     extern "C" __declspec(dllexport) std::int32_t __stdcall n(TSHAPE_##shape TV_##count) {          \
+        EntryTimer timer(E_##n);                                                                    \
         void* const vars[] = {TA_##count};                                                          \
         return exchange(E_##n, mode, handle, TINDEX_##shape, vars, count);                          \
     }
@@ -1474,6 +1536,7 @@ int setField(std::uint32_t handle, const std::string& path, const json& v) {
 
 TAMSEK_CONTROL_API void __cdecl Tamsek_Reset(void) {
     S() = State();
+    T() = Timing();
 }
 
 TAMSEK_CONTROL_API std::uint32_t __cdecl Tamsek_OpenBoard(const char* fullFileName) {
@@ -1550,3 +1613,31 @@ TAMSEK_CONTROL_API void __cdecl Tamsek_ClearLog(void) {
 TAMSEK_CONTROL_API void __cdecl Tamsek_SetUpdateHook(TamsekUpdateHook hook) { S().hook = hook; }
 
 TAMSEK_CONTROL_API void __cdecl Tamsek_SetLogging(int on) { S().logging = on != 0; }
+
+TAMSEK_CONTROL_API void __cdecl Tamsek_SetTiming(int on) { T().on = on != 0; }
+
+TAMSEK_CONTROL_API void __cdecl Tamsek_ResetTiming(void) {
+    const bool on = T().on;
+    const int depth = T().depth;
+    T() = Timing();
+    T().on = on;
+    T().depth = depth;
+}
+
+TAMSEK_CONTROL_API double __cdecl Tamsek_GetSecondsInside(void) { return ticksToSeconds(T().total); }
+
+TAMSEK_CONTROL_API char* __cdecl Tamsek_GetTimingJson(void) {
+    const Timing& t = T();
+    Out o;
+    o.put("{\"seconds\":").real(ticksToSeconds(t.total)).put(",\"entries\":{");
+    bool first = true;
+    for (int i = 0; i < E_Count; ++i) {
+        if (!t.calls[i]) continue;
+        if (!first) o.put(',');
+        first = false;
+        o.key(kEntryNames[i]).put("{\"calls\":").num(t.calls[i]);
+        o.put(",\"seconds\":").real(ticksToSeconds(t.ticks[i])).put('}');
+    }
+    o.put("}}");
+    return o.release();
+}

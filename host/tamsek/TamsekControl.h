@@ -87,6 +87,13 @@
 // Tamsek_SetUpdateHook      called right after each PcbApi_Percent_Update with the
 //                           updates of the current bar so far (null: none).
 // Tamsek_SetLogging         on (default) / off; counts and violations are always kept.
+// Tamsek_SetTiming          on / off (default; Tamsek_Reset turns it off): each entry call
+//                           adds its wall-clock time (QueryPerformanceCounter) to its entry;
+//                           a call made from inside another (the update hook) counts for the
+//                           outer one. Tamsek_ResetTiming clears the totals, not the switch.
+// Tamsek_GetSecondsInside   seconds spent inside entry calls while timing was on.
+// Tamsek_GetTimingJson      {"seconds": s, "entries": {name: {"calls": n, "seconds": s}}},
+//                           entries timed at least once; free with Tamsek_FreeString.
 //
 // ---- JSON --------------------------------------------------------------------------
 // Tamsek_GetStateJson:
@@ -153,6 +160,10 @@ TAMSEK_CONTROL_API void __cdecl Tamsek_FreeString(char* s);
 TAMSEK_CONTROL_API void __cdecl Tamsek_ClearLog(void);
 TAMSEK_CONTROL_API void __cdecl Tamsek_SetUpdateHook(TamsekUpdateHook hook);
 TAMSEK_CONTROL_API void __cdecl Tamsek_SetLogging(int on);
+TAMSEK_CONTROL_API void __cdecl Tamsek_SetTiming(int on);
+TAMSEK_CONTROL_API void __cdecl Tamsek_ResetTiming(void);
+TAMSEK_CONTROL_API double __cdecl Tamsek_GetSecondsInside(void);
+TAMSEK_CONTROL_API char* __cdecl Tamsek_GetTimingJson(void);
 #endif
 
 #if defined(_WIN32) && !defined(TAMSEK_BUILDING_DLL)
@@ -175,6 +186,11 @@ struct TamsekControl {
     void(__cdecl* ClearLog)(void) = nullptr;
     void(__cdecl* SetUpdateHook)(TamsekUpdateHook) = nullptr;
     void(__cdecl* SetLogging)(int) = nullptr;
+    // Timing, for benchmarks; not required by loaded().
+    void(__cdecl* SetTiming)(int) = nullptr;
+    void(__cdecl* ResetTiming)(void) = nullptr;
+    double(__cdecl* GetSecondsInside)(void) = nullptr;
+    char*(__cdecl* GetTimingJson)(void) = nullptr;
     HMODULE module = nullptr;
 
     TamsekControl() {
@@ -193,6 +209,10 @@ struct TamsekControl {
         bind(ClearLog, "Tamsek_ClearLog");
         bind(SetUpdateHook, "Tamsek_SetUpdateHook");
         bind(SetLogging, "Tamsek_SetLogging");
+        bind(SetTiming, "Tamsek_SetTiming");
+        bind(ResetTiming, "Tamsek_ResetTiming");
+        bind(GetSecondsInside, "Tamsek_GetSecondsInside");
+        bind(GetTimingJson, "Tamsek_GetTimingJson");
     }
 
     bool loaded() const {
@@ -211,6 +231,7 @@ struct TamsekControl {
     // The state document as a string (withLog: include the call log).
     std::string stateJson(bool withLog = false) const { return take(GetStateJson(withLog ? 1 : 0)); }
     std::string objectJson(uint32_t handle) const { return take(GetObjectJson(handle)); }
+    std::string timingJson() const { return GetTimingJson ? take(GetTimingJson()) : std::string(); }
 
 private:
     template <typename Fn>

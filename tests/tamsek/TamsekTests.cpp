@@ -556,4 +556,42 @@ TEST_F(TamsekTest, SetFieldPaths) {
     EXPECT_EQ(object(board)["kind"], "Board");
 }
 
+// Timing: a call made from inside another one (here through the update hook) counts
+// for the outer call only; off again after Reset.
+TamsekControl* gTimedCtl = nullptr;
+void __cdecl CreatingHook(int) {
+    gTimedCtl->entry<CreateObjectFn>("PcbApi_CreateObject")(4);
+}
+
+TEST_F(TamsekTest, TimingIsOffByDefaultAndTimesOuterCallsOnly) {
+    ASSERT_NE(ctl->SetTiming, nullptr);
+    ASSERT_NE(ctl->GetTimingJson, nullptr);
+    create(4);
+    EXPECT_EQ(json::parse(ctl->timingJson())["entries"], json::object());
+    EXPECT_EQ(ctl->GetSecondsInside(), 0.0);
+
+    ctl->SetTiming(1);
+    gTimedCtl = ctl;
+    ctl->SetUpdateHook(&CreatingHook);
+    for (int i = 0; i < 2; ++i) fn<NoArgFn>("PcbApi_Percent_Update")();
+    ctl->SetUpdateHook(nullptr);
+    create(4);
+    json t = json::parse(ctl->timingJson());
+    EXPECT_EQ(t["entries"]["PcbApi_Percent_Update"]["calls"], 2);
+    EXPECT_EQ(t["entries"]["PcbApi_CreateObject"]["calls"], 1);
+    EXPECT_EQ(t["entries"].size(), 2u);
+    EXPECT_EQ(state()["calls"]["PcbApi_CreateObject"], 4);  // counting is unchanged
+    EXPECT_GT(ctl->GetSecondsInside(), 0.0);
+    EXPECT_EQ(t["seconds"], ctl->GetSecondsInside());
+
+    ctl->ResetTiming();  // totals cleared, still on
+    EXPECT_EQ(ctl->GetSecondsInside(), 0.0);
+    create(4);
+    EXPECT_EQ(json::parse(ctl->timingJson())["entries"]["PcbApi_CreateObject"]["calls"], 1);
+
+    ctl->Reset();
+    create(4);
+    EXPECT_EQ(json::parse(ctl->timingJson())["entries"], json::object());
+}
+
 }  // namespace
