@@ -22,7 +22,10 @@ test: build
 	@tools/with-display $(BUILD_DIR) ctest --test-dir $(BUILD_DIR) --output-on-failure \
 	    -j $(JOBS) $(if $(TESTS),-R '$(TESTS)')
 
-demo: build
+# The demo builds quietly: its summary is what it shows.
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) >$(BUILD_DIR).build.log 2>&1 || \
+	    { cat $(BUILD_DIR).build.log; exit 1; }
 	@tools/with-display $(BUILD_DIR) tools/demo $(BUILD_DIR)
 
 bench: build
@@ -32,4 +35,4 @@ fuzz: setup
 	@tools/fuzz.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log
+	rm -rf $(BUILD_DIR) $(BUILD_DIR).configure.log $(BUILD_DIR).build.log
