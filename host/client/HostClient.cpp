@@ -51,12 +51,14 @@ HWND CreateHiddenWindow(const char* title) {
                            400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
-// The objects live as long as the process; Release only counts.
-class HelpPopupHandler final : public IHelpPopupHandler {
+// Reference counting of the host's long-lived objects: they live as long as the
+// process, so Release only counts. OwnIid is the object's own interface, if any.
+template <typename Interface, const GUID* OwnIid = nullptr>
+class LongLived : public Interface {
 public:
     HRESULT __stdcall QueryInterface(const GUID& iid, void** out) override {
         if (!out) return E_POINTER;
-        if (SameGuid(iid, kIIDUnknown)) {
+        if (SameGuid(iid, kIIDUnknown) || (OwnIid && SameGuid(iid, *OwnIid))) {
             AddRef();
             *out = this;
             return S_OK;
@@ -66,6 +68,11 @@ public:
     }
     ULONG __stdcall AddRef() override { return static_cast<ULONG>(++refs); }
     ULONG __stdcall Release() override { return static_cast<ULONG>(--refs); }
+    std::atomic<long> refs{1};  // the host's own reference
+};
+
+class HelpPopupHandler final : public LongLived<IHelpPopupHandler> {
+public:
     int32_t __stdcall Op3() override { return 0; }
     int32_t __stdcall Op4() override { return 0; }
     int32_t __stdcall Op5() override { return 0; }
@@ -79,23 +86,10 @@ public:
         ++gHelpPopupCalls;
         return 0;
     }
-    std::atomic<long> refs{1};
 };
 
-class Client final : public IClient {
+class Client final : public LongLived<IClient, &IID_IClient> {
 public:
-    HRESULT __stdcall QueryInterface(const GUID& iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (SameGuid(iid, kIIDUnknown) || SameGuid(iid, IID_IClient)) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG __stdcall AddRef() override { return static_cast<ULONG>(++refs); }
-    ULONG __stdcall Release() override { return static_cast<ULONG>(--refs); }
     int32_t __stdcall Op3() override { return 0; }
     int32_t __stdcall Op4() override { return 0; }
     int32_t __stdcall Op5() override { return 0; }
@@ -145,7 +139,6 @@ public:
     int32_t __stdcall Op40() override { return 0; }
     int32_t __stdcall Op41() override { return 0; }
 
-    std::atomic<long> refs{1};  // the host's own reference
     HelpPopupHandler popup;
 };
 
