@@ -57,7 +57,14 @@ const char* __stdcall GetPcbImporterDescription() { return FilterText; }
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     switch (reason) {
         case DLL_PROCESS_ATTACH:
-            Modules::InitializeAll();
+            // Memory exhausted while the modules initialize: undo what was made and
+            // fail the load, rather than let the exception out of the loader's call.
+            try {
+                Modules::InitializeAll();
+            } catch (...) {
+                Modules::FinalizeAll();
+                return FALSE;
+            }
             break;
         case DLL_PROCESS_DETACH:
             Modules::FinalizeAll();
