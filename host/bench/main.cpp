@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CountedString.h"
+#include "HostPaths.h"
 #include "importer/InputFile.h"
 #include "tamsek/TamsekControl.h"
 
@@ -57,15 +58,6 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t m = v.size() / 2;
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-std::string ExeFolder() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return std::string();
-    std::string s(path, n);
-    std::size_t slash = s.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -144,7 +136,7 @@ public:
     using ImportFn = std::uint8_t(__stdcall*)(const std::uint8_t*, const std::uint8_t*);
 
     Plugin() {
-        std::string path = ExeFolder() + "Corvel.dll";
+        std::string path = hostsupport::ExeFolder() + "Corvel.dll";
         module_ = LoadLibraryA(path.c_str());
         if (!module_) throw Failure("cannot load " + path);
         FARPROC p = GetProcAddress(module_, "ImportFileIntoPcb");
@@ -281,18 +273,6 @@ json Memory() {
 
 // ---------------------------------------------------------------------------
 
-std::vector<std::uint8_t> CountedFullPath(const std::string& file, std::string& full) {
-    char buf[1024];
-    DWORD n = GetFullPathNameA(file.c_str(), sizeof buf, buf, nullptr);
-    if (n == 0 || n >= sizeof buf) throw Failure("cannot make a full path of " + file);
-    if (n > 255) throw Failure("file name longer than 255 characters: " + std::string(buf, n));
-    std::vector<std::uint8_t> counted(1 + n);
-    counted[0] = static_cast<std::uint8_t>(n);
-    std::memcpy(counted.data() + 1, buf, n);
-    full.assign(buf, n);
-    return counted;
-}
-
 int Count(const char* s, const char* what) {
     char* end = nullptr;
     long v = std::strtol(s, &end, 10);
@@ -313,7 +293,7 @@ int Run(int argc, char** argv) {
         else throw Failure("unknown option " + o);
     }
     std::string full;
-    const std::vector<std::uint8_t> name = CountedFullPath(file, full);
+    const std::vector<std::uint8_t> name = hostsupport::CountedFullPath(file, &full);
     const std::uint8_t reserved[1] = {0};
 
     // The floor first: the same file through the importer's reader.

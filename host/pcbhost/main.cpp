@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BoxAnswerer.h"
+#include "HostPaths.h"
 #include "HostClient.h"
 #include "skin/GlobalBuffer.h"
 #include "tamsek/TamsekControl.h"
@@ -95,26 +96,13 @@ void PrintLine(const std::string& s) {
     std::fflush(stdout);
 }
 
-std::string ExeFolder() {
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return std::string();
-    std::string s(path, n);
-    std::size_t slash = s.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
-}
-
-// The host passes full Windows paths as counted strings.
+// The host passes full Windows paths as counted strings; a name it cannot pass is a usage error.
 std::vector<std::uint8_t> CountedFullPath(const std::string& file, std::string* fullOut) {
-    char buf[1024];
-    DWORD n = GetFullPathNameA(file.c_str(), sizeof buf, buf, nullptr);
-    if (n == 0 || n >= sizeof buf) throw UsageError("cannot make a full path of " + file);
-    if (n > 255) throw UsageError("file name longer than 255 characters: " + std::string(buf, n));
-    std::vector<std::uint8_t> counted(1 + n);
-    counted[0] = static_cast<std::uint8_t>(n);
-    std::memcpy(counted.data() + 1, buf, n);
-    if (fullOut) fullOut->assign(buf, n);
-    return counted;
+    try {
+        return hostsupport::CountedFullPath(file, fullOut);
+    } catch (const std::runtime_error& e) {
+        throw UsageError(e.what());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -128,7 +116,7 @@ public:
     using ImportFn = std::uint8_t(__stdcall*)(const std::uint8_t*, const std::uint8_t*);
 
     Plugin() {
-        std::string path = ExeFolder() + "Corvel.dll";
+        std::string path = hostsupport::ExeFolder() + "Corvel.dll";
         module_ = LoadLibraryA(path.c_str());
         if (!module_) throw HostError("cannot load " + path);
         description_ = Bind<DescriptionFn>("GetPcbImporterDescription");
