@@ -51,16 +51,6 @@ json LoggedCalls(const json& S) {
     return Calls;
 }
 
-std::string Hex(const std::uint8_t* Bytes, std::size_t N) {
-    static const char* Digits = "0123456789abcdef";
-    std::string S;
-    for (std::size_t I = 0; I < N; ++I) {
-        S += Digits[Bytes[I] >> 4];
-        S += Digits[Bytes[I] & 15];
-    }
-    return S;
-}
-
 // Links the board's layer objects into a stack, top first.
 void LinkStack(TPcbBoard& Board, const std::vector<int>& Layers) {
     for (std::size_t I = 0; I < Layers.size(); ++I) {

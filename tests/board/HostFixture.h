@@ -50,6 +50,17 @@ inline int Calls(const json& S, const std::string& Name) {
     return S["calls"].contains(Name) ? S["calls"][Name].get<int>() : 0;
 }
 
+// Bytes as the stand-in shows opaque blocks: lower-case hex.
+inline std::string Hex(const std::uint8_t* Bytes, std::size_t N) {
+    static const char* Digits = "0123456789abcdef";
+    std::string S;
+    for (std::size_t I = 0; I < N; ++I) {
+        S += Digits[Bytes[I] >> 4];
+        S += Digits[Bytes[I] & 15];
+    }
+    return S;
+}
+
 inline void Set(PcbHandle Handle, const std::string& Path, const json& Value) {
     ASSERT_EQ(Tamsek().SetField(Handle, Path.c_str(), Value.dump().c_str()), 0)
         << "stand-in refused " << Path << " = " << Value.dump();

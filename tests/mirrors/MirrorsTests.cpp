@@ -18,16 +18,6 @@ namespace {
 
 testing::Environment* const Env = testing::AddGlobalTestEnvironment(new HostEnvironment);
 
-std::string Hex(const std::uint8_t* Bytes, std::size_t N) {
-    static const char* Digits = "0123456789abcdef";
-    std::string S;
-    for (std::size_t I = 0; I < N; ++I) {
-        S += Digits[Bytes[I] >> 4];
-        S += Digits[Bytes[I] & 15];
-    }
-    return S;
-}
-
 json Args(const json& Entry) { return Entry["args"]; }
 
 // Calls of the log with the given name.
