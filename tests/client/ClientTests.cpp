@@ -151,6 +151,33 @@ TEST(ClientObject, WithoutAClientEverythingFallsBack) {
     EXPECT_EQ(hostclient::RefCount(), before);
 }
 
+// The plug-in's declaration of the help operations must meet the host's slots and the way
+// the host hands back an interface result.
+TEST(ClientObject, HelpPopupHandlerArrivesCountedInTheResultVariable) {
+    long before = hostclient::HelpPopupHandlerRefCount();
+    int popups = hostclient::HelpPopupCalls();
+    {
+        IClientRef client = RT_ClientServerInterface::GetClient();
+        ASSERT_TRUE(client);
+        IHelpPopupHandlerRef handler;
+        client->GetHelpPopupHandler(-1, "", handler.put());
+        ASSERT_TRUE(handler);
+        EXPECT_EQ(hostclient::LastHelpPopupHandlerIndex(), -1);
+        EXPECT_EQ(hostclient::LastHelpPopupHandlerName(), "");
+        EXPECT_EQ(hostclient::HelpPopupHandlerRefCount(), before + 1);
+        handler->HandleHelpPopup();
+        EXPECT_EQ(hostclient::HelpPopupCalls(), popups + 1);
+    }
+    EXPECT_EQ(hostclient::HelpPopupHandlerRefCount(), before);
+}
+
+TEST(ClientObject, HelpAliasModuleIsTheHostsText) {
+    IClientRef client = RT_ClientServerInterface::GetClient();
+    ASSERT_TRUE(client);
+    EXPECT_STREQ(client->GetHelpAliasModule("Shared:Colours"), "System\\Shared.dll");
+    EXPECT_STREQ(client->GetHelpAliasModule("nothing"), "");
+}
+
 TEST(ClientObject, GetClientInterfaceLeavesTheVariableWhenUnbound) {
     EntrySwap swap(33, nullptr);
     IClientRef client;

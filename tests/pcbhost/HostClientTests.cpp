@@ -77,6 +77,8 @@ protected:
     void SetUp() override {
         hostclient::SetHasClient(true);
         hostclient::SetExistOverride(hostclient::ExistReal);
+        hostclient::SetHasHelpPopupHandler(true);
+        hostclient::ResetHelpAliases();
         hostclient::ResetCounters();
     }
     void TearDown() override { SetUp(); }
@@ -174,17 +176,33 @@ TEST_F(HostClientTest, WindowsAreHiddenTopLevelWindowsAtTheirSlots) {
     EXPECT_NE(main, helpOwner);  // so a call at the wrong slot shows
 }
 
-TEST_F(HostClientTest, HelpPopupHandlerIsCountedAndCountsPopups) {
+TEST_F(HostClientTest, HelpPopupHandlerComesBackThroughTheResultVariable) {
     void* client = hostclient::ClientObject();
     long before = hostclient::HelpPopupHandlerRefCount();
-    void* handler = CallSlot<void*>(client, 17, std::int32_t{-1}, "");
+    void* handler = nullptr;
+    CallSlot<void>(client, 17, std::int32_t{-1}, "", &handler);
     ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(hostclient::LastHelpPopupHandlerIndex(), -1);
+    EXPECT_EQ(hostclient::LastHelpPopupHandlerName(), "");
     EXPECT_EQ(hostclient::HelpPopupHandlerRefCount(), before + 1);
     CallSlot<std::int32_t>(handler, 12);
     CallSlot<std::int32_t>(handler, 12);
     EXPECT_EQ(hostclient::HelpPopupCalls(), 2);
+
+    // A reference already in the variable is released before it is overwritten.
+    CallSlot<void>(client, 17, std::int32_t{-1}, "", &handler);
+    EXPECT_EQ(hostclient::HelpPopupHandlerRefCount(), before + 1);
     CallSlot<ULONG>(handler, 2);
     EXPECT_EQ(hostclient::HelpPopupHandlerRefCount(), before);
+}
+
+TEST_F(HostClientTest, WithoutAPopupHandlerTheResultVariableStaysEmpty) {
+    void* client = hostclient::ClientObject();
+    hostclient::SetHasHelpPopupHandler(false);
+    void* handler = nullptr;
+    CallSlot<void>(client, 17, std::int32_t{-1}, "", &handler);
+    hostclient::SetHasHelpPopupHandler(true);
+    EXPECT_EQ(handler, nullptr);
 }
 
 TEST_F(HostClientTest, HelpAliasModuleLooksUpTheAliasTable) {
@@ -206,6 +224,18 @@ TEST_F(HostClientTest, HelpAliasModuleLooksUpTheAliasTable) {
         EXPECT_STREQ(m, c.module) << c.alias;
     }
     EXPECT_STREQ(CallSlot<const char*>(client, 39, static_cast<const char*>(nullptr)), "");
+}
+
+TEST_F(HostClientTest, HelpAliasTableCanBeChangedAndReset) {
+    void* client = hostclient::ClientObject();
+    hostclient::SetHelpAlias("Srv:Topic", "Plugins\\Srv.dll");
+    hostclient::SetHelpAlias("pcb", "Other.dll");
+    EXPECT_STREQ(CallSlot<const char*>(client, 39, "srv:topic"), "Plugins\\Srv.dll");
+    EXPECT_STREQ(CallSlot<const char*>(client, 39, "PCB"), "Other.dll");
+    hostclient::ResetHelpAliases();
+    EXPECT_STREQ(CallSlot<const char*>(client, 39, "Srv:Topic"), "");
+    EXPECT_STREQ(CallSlot<const char*>(client, 39, "PCB"), "PCB.dll");
+    EXPECT_EQ(hostclient::HelpAliasCalls(), 4);
 }
 
 }  // namespace
