@@ -1,0 +1,54 @@
+// In-memory code patches of the dialog module: a 5-byte relative jump written over the first
+// bytes of a routine, and the original bytes kept to put back. No other code writes code bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Rt_forms {
+
+constexpr std::size_t PatchSize = 5;
+
+struct TCodePatch {
+    void* Address = nullptr;  // the patched routine; empty while not installed
+    std::uint8_t SavedBytes[PatchSize] = {};
+};
+
+// Writes Size bytes into the process's own code: the page is made writable for the write, its
+// protection restored and the instruction cache flushed. True only when every byte was written.
+bool WriteCode(void* Address, const void* Buffer, std::size_t Size);
+
+// To - (From + 5), as the jump's signed 32-bit displacement (wrapping, as the processor adds it).
+std::int32_t JumpDisplacement(const void* From, const void* To);
+
+// Whether a 5-byte relative jump at From reaches To. Always so in a 32-bit address space; on
+// x86_64 only within +-2 GiB, which holds for a replacement in the same module.
+bool JumpReaches(const void* From, const void* To);
+
+// Saves Target's first bytes into Patch and writes the jump to Replacement. Patch.Address is
+// Target on success, empty when the write failed or the jump would not reach.
+void InstallCodePatch(void* Target, const void* Replacement, TCodePatch& Patch);
+
+// Puts the saved bytes back when the patch was installed; Address keeps its value.
+void RestoreCodePatch(const TCodePatch& Patch);
+
+// Calls the original routine from its replacement: lifts the patch, calls, and installs the
+// patch again afterwards, also when the call throws. A failed re-install leaves the routine
+// unpatched from then on (the record's Address is then empty).
+template <typename Call>
+decltype(auto) CallThroughPatch(TCodePatch& Patch, const void* Replacement, Call&& call) {
+    struct Reinstall {
+        TCodePatch& patch;
+        void* target;
+        const void* replacement;
+        ~Reinstall() {
+            TCodePatch fresh;
+            if (target) InstallCodePatch(target, replacement, fresh);
+            patch = fresh;
+        }
+    } reinstall{Patch, Patch.Address, Replacement};
+    RestoreCodePatch(Patch);
+    return call();
+}
+
+}  // namespace Rt_forms
