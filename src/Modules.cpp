@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "classlib/ClassLib.h"
 #include "client/ClientApi.h"
 #include "client/ClientMessageBox.h"
 #include "client/RT_ClientServerInterface.h"
@@ -20,12 +21,13 @@ struct ModuleEntry {
     void (*finalize)();
 };
 
-// Load order: run-time first, then the module state of the client interface, the skinning
-// pack, the client-API binding (three modules bind it, the last one fetches the client
-// object), the module utilities, the editor binding, and the importer last. Finalization
-// runs the same list backwards.
+// Load order: run-time first, then the class library, the module state of the client
+// interface, the skinning pack, the client-API binding (three modules bind it, the last
+// one fetches the client object), the module utilities, the editor binding, and the
+// importer last. Finalization runs the same list backwards.
 constexpr ModuleEntry ModuleList[] = {
     {"System", Rt_Util::InitializeSystemVersion, nullptr},
+    {"ClassLib", classlib::InitializeClassLib, classlib::FinalizeClassLib},
     {"Rt_Param", Rt_Param::InitializeRtParam, Rt_Param::FinalizeRtParam},
     {"GlobalBuffer", GlobalBuffer::InitializeGlobalBuffer, GlobalBuffer::FinalizeGlobalBuffer},
     {"HostMainWindow", ClientApi::InitializeClientApiUser, nullptr},
