@@ -3,6 +3,12 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
+
+#include "classlib/SystemCalls.h"
+#include "dialogs/Rt_formsServer.h"
+
+using namespace classlib;
 
 namespace Rt_forms {
 
@@ -46,6 +52,136 @@ void InstallCodePatch(void* Target, const void* Replacement, TCodePatch& Patch) 
 
 void RestoreCodePatch(const TCodePatch& Patch) {
     if (Patch.Address) WriteCode(Patch.Address, Patch.SavedBytes, PatchSize);
+}
+
+// ---- The four patches -------------------------------------------------------------------
+
+TCodePatch InsertControlPatch;
+TCodePatch ShowingChangedPatch;
+TCodePatch OpenDialogHookPatch;
+TCodePatch DoExecutePatch;
+TMessageHandler ShowingChangedHandler = nullptr;
+LPOFNHOOKPROC OpenDialogHook = nullptr;
+TClass MessageFormClass = nullptr;
+HMONITOR RememberedMonitor = nullptr;
+bool PatchesInstalled = false;
+
+namespace {
+
+template <class T>
+T* As(TObject* Object) {
+    return Object && Object->InheritsFrom(&T::ClassRecord) ? static_cast<T*>(Object) : nullptr;
+}
+
+const void* Code(auto Function) { return reinterpret_cast<const void*>(Function); }
+void* Target(auto Function) { return reinterpret_cast<void*>(Function); }
+
+}  // namespace
+
+bool IsRunningInIde() {
+    char name[MAX_PATH] = {};
+    SystemCalls.GetModuleFileNameA(nullptr, name, MAX_PATH);
+    name[MAX_PATH - 1] = 0;  // a truncated name comes without its end
+    const char* file = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == ':') file = p + 1;
+    return lstrcmpiA(file, IdeExecutableName) == 0;
+}
+
+TMessageHandler FindMessageHandler(TClass Class) { return Class ? Class->FindOwnHandler(CM_SHOWINGCHANGED) : nullptr; }
+
+bool TFakeDialog::TaskModalDialog(TOpenFileNameFunc, OPENFILENAMEA& DialogData) {
+    CapturedHook = DialogData.lpfnHook;
+    return false;
+}
+
+LPOFNHOOKPROC CaptureOpenDialogHook() {
+    std::unique_ptr<TFakeDialog> dialog(Create<TFakeDialog>(nullptr));
+    dialog->Execute();
+    return dialog->CapturedHook;
+}
+
+void PositionOnMonitor(HWND Window, HMONITOR Monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;  // 40
+    // Without the monitor's rectangle the window would be sent to the desktop's corner.
+    if (!SystemCalls.GetMonitorInfoA(Monitor, &info)) return;
+    RECT window{};
+    if (!SystemCalls.GetWindowRect(Window, &window)) return;
+    const RECT& m = info.rcMonitor;
+    const int x = (m.left + m.right - (window.right - window.left)) / 2;
+    const int y = (m.top + m.bottom - (window.bottom - window.top)) / 3;
+    SetWindowPos(Window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CLASSLIB_CALL SkinInsertedControl(TWinControl* Self, TControl* Control) {
+    CallThroughPatch(InsertControlPatch, Code(&SkinInsertedControl),
+                     [&] { TWinControl::InsertControl(Self, Control); });
+    TServerDialog* dialog = nullptr;
+    for (TControl* c = Control; c && !dialog; c = c->Parent()) dialog = As<TServerDialog>(c);
+    if (!dialog) return;
+    if (auto* frame = As<TFrame>(Control); frame && dialog->Engine && dialog->Engine->Theme())
+        frame->SetColor(dialog->Engine->Theme()->GetColor(skin::TeColorFace));
+    dialog->ApplySkin(Control);
+}
+
+void CLASSLIB_CALL CenterMessageDialog(TObject* Self, TMessage& Message) {
+    auto* form = static_cast<TCustomForm*>(Self);
+    if (form->Showing() && MessageFormClass && form->InheritsFrom(MessageFormClass)) {
+        CenterOnActiveMonitor(form);
+        ShowWindow(form->Handle(), ShowCommands(form->WindowState()));
+        return;
+    }
+    CallThroughPatch(ShowingChangedPatch, Code(&CenterMessageDialog),
+                     [&] { ShowingChangedHandler(Self, Message); });
+}
+
+UINT_PTR CALLBACK OpenDialogHookReplacement(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_NOTIFY && LParam &&
+        reinterpret_cast<const NMHDR*>(LParam)->code == static_cast<UINT>(CDN_INITDONE)) {
+        PositionOnMonitor(GetParent(Window), RememberedMonitor);
+        return 0;
+    }
+    return CallThroughPatch(OpenDialogHookPatch, Code(&OpenDialogHookReplacement),
+                            [&] { return OpenDialogHook(Window, Msg, WParam, LParam); });
+}
+
+bool CLASSLIB_CALL RememberDialogMonitor(TOpenDialog* Self, TOpenFileNameFunc DialogFunction) {
+    RememberedMonitor = SystemCalls.MonitorFromWindow(SystemCalls.GetActiveWindow(), MONITOR_DEFAULTTONEAREST);
+    return CallThroughPatch(DoExecutePatch, Code(&RememberDialogMonitor),
+                            [&] { return TOpenDialog::DoExecute(Self, DialogFunction); });
+}
+
+void InstallCodePatches() {
+    if (IsRunningInIde()) return;
+    InstallCodePatch(Target(&TWinControl::InsertControl), Code(&SkinInsertedControl), InsertControlPatch);
+
+    ShowingChangedHandler = FindMessageHandler(&TCustomForm::ClassRecord);
+    if (ShowingChangedHandler) {
+        InstallCodePatch(Target(ShowingChangedHandler), Code(&CenterMessageDialog), ShowingChangedPatch);
+        // Made after the insertion patch: it passes through it, finds no server dialog and
+        // only inserts.
+        std::unique_ptr<TForm> probe(CreateMessageDialog("", mtCustom, TMsgDlgButtons{}));
+        MessageFormClass = probe->ClassType();
+    }
+
+    OpenDialogHook = CaptureOpenDialogHook();
+    if (OpenDialogHook) {
+        InstallCodePatch(Target(OpenDialogHook), Code(&OpenDialogHookReplacement), OpenDialogHookPatch);
+        InstallCodePatch(Target(&TOpenDialog::DoExecute), Code(&RememberDialogMonitor), DoExecutePatch);
+    }
+    PatchesInstalled = true;
+}
+
+void RemoveCodePatches() {
+    if (!PatchesInstalled) return;
+    RestoreCodePatch(InsertControlPatch);
+    if (ShowingChangedHandler) RestoreCodePatch(ShowingChangedPatch);
+    if (OpenDialogHook) RestoreCodePatch(OpenDialogHookPatch);
+    RestoreCodePatch(DoExecutePatch);
+    // Removed once: a second removal finds nothing to do.
+    InsertControlPatch = ShowingChangedPatch = OpenDialogHookPatch = DoExecutePatch = TCodePatch{};
+    PatchesInstalled = false;
 }
 
 }  // namespace Rt_forms

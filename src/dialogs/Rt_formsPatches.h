@@ -2,8 +2,12 @@
 // bytes of a routine, and the original bytes kept to put back. No other code writes code bytes.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
+
+#include "classlib/Dialogs.h"
 
 namespace Rt_forms {
 
@@ -50,5 +54,55 @@ decltype(auto) CallThroughPatch(TCodePatch& Patch, const void* Replacement, Call
     RestoreCodePatch(Patch);
     return call();
 }
+
+// ---- The class library's routines that the dialog module patches ----------------------
+
+// The executable of the class library's development environment: nothing is patched in
+// its process, since the forms it designs must look as they are.
+constexpr const char* IdeExecutableName = "ide.exe";
+
+// True when the process's executable file is the development environment's.
+bool IsRunningInIde();
+
+// The handler of CM_SHOWINGCHANGED in Class's own message table (not its ancestors').
+classlib::TMessageHandler FindMessageHandler(classlib::TClass Class);
+
+// An open dialog that shows nothing: executing it only notes the hook procedure that
+// the class library puts into the open-file-name record.
+class TFakeDialog : public classlib::TOpenDialog {
+    CLASSLIB_CLASS(TFakeDialog, classlib::TOpenDialog)
+    using TOpenDialog::TOpenDialog;
+    LPOFNHOOKPROC CapturedHook = nullptr;
+
+protected:
+    bool TaskModalDialog(classlib::TOpenFileNameFunc DialogFunction, OPENFILENAMEA& DialogData) override;
+};
+
+// The class library's hook procedure of open dialogs, or null.
+LPOFNHOOKPROC CaptureOpenDialogHook();
+
+// Places a top-level window on Monitor: centred across, a third of the free height down.
+void PositionOnMonitor(HWND Window, HMONITOR Monitor);
+
+// The replacements, with the signatures of the routines they replace.
+void CLASSLIB_CALL SkinInsertedControl(classlib::TWinControl* Self, classlib::TControl* Control);
+void CLASSLIB_CALL CenterMessageDialog(classlib::TObject* Self, classlib::TMessage& Message);
+UINT_PTR CALLBACK OpenDialogHookReplacement(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+bool CLASSLIB_CALL RememberDialogMonitor(classlib::TOpenDialog* Self, classlib::TOpenFileNameFunc DialogFunction);
+
+// Module state of the patches.
+extern TCodePatch InsertControlPatch;
+extern TCodePatch ShowingChangedPatch;
+extern TCodePatch OpenDialogHookPatch;
+extern TCodePatch DoExecutePatch;
+extern classlib::TMessageHandler ShowingChangedHandler;
+extern LPOFNHOOKPROC OpenDialogHook;
+extern classlib::TClass MessageFormClass;
+extern HMONITOR RememberedMonitor;
+extern bool PatchesInstalled;
+
+// At the dialog module's load and unload.
+void InstallCodePatches();
+void RemoveCodePatches();
 
 }  // namespace Rt_forms
