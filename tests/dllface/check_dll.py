@@ -70,6 +70,8 @@ while True:
     i += 20
 others = [d for d in imported if d.lower() not in SYSTEM_DLLS]
 check(not others, "imports only system DLLs, also %r" % others)
+# GradientFill is looked up at run time, so the DLL loads where msimg32 is missing.
+check("msimg32.dll" not in [d.lower() for d in imported], "msimg32.dll is not imported")
 
 # Resource: RCDATA (type 10) named DESCRIPTION, UTF-16LE text and two zero characters.
 rsrc_rva = dirs[2][0]
