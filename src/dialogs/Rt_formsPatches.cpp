@@ -90,6 +90,8 @@ bool IsRunningInIde() {
 
 TMessageHandler FindMessageHandler(TClass Class) { return Class ? Class->FindOwnHandler(CM_SHOWINGCHANGED) : nullptr; }
 
+DEFINE_CLASS(TFakeDialog)
+
 bool TFakeDialog::TaskModalDialog(TOpenFileNameFunc, OPENFILENAMEA& DialogData) {
     CapturedHook = DialogData.lpfnHook;
     return false;
