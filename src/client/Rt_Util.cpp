@@ -16,6 +16,11 @@ void InitializeSystemVersion() {
     WinMinor = HIBYTE(LOWORD(v));
 }
 
+void SetWindowsVersion(std::uint32_t Major, std::uint32_t Minor) {
+    WinMajor = Major;
+    WinMinor = Minor;
+}
+
 TWildCard* WildCard = nullptr;
 
 void* GetHostModuleHandle() { return GetModuleHandleA(nullptr); }

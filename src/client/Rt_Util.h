@@ -12,6 +12,8 @@ void* GetHostModuleHandle();
 
 // True from Windows 5.1 (XP) on, by the version read when the module was loaded.
 bool IsWinXPOrLater();
+// Replaces the version read at load (for tests of version-dependent behaviour).
+void SetWindowsVersion(std::uint32_t Major, std::uint32_t Minor);
 // The version test itself, for any major/minor pair.
 bool IsVersionXPOrLater(std::uint32_t Major, std::uint32_t Minor);
 

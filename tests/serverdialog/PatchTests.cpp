@@ -1,0 +1,284 @@
+// The four class-library routines patched while the plug-in is loaded: what each
+// replacement does, the bytes before and after, the development environment, and a
+// replacement whose original raises.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FakeMonitors.h"
+#include "ServerDialogSupport.h"
+#include "dialogs/Rt_formsPatches.h"
+#include "skin/TeControls.h"
+
+using namespace classlib;
+using namespace serverdialog;
+
+namespace {
+
+// The routines' first bytes before the plug-in's modules ran (recorded by the
+// environment of ServerDialogTests.cpp would be too late: this one is registered first).
+struct Routine {
+    const char* name;
+    void* address;
+    std::uint8_t before[Rt_forms::PatchSize];
+};
+
+std::vector<Routine>& Routines() {
+    static std::vector<Routine> routines;
+    return routines;
+}
+
+void* Address(auto Function) { return reinterpret_cast<void*>(Function); }
+
+class RecordBytesEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        // Before any module: the hook is what an open dialog puts in its record.
+        Routines() = {
+            {"InsertControl", Address(&TWinControl::InsertControl), {}},
+            {"CMShowingChanged", Address(TCustomForm::ClassRecord.FindOwnHandler(CM_SHOWINGCHANGED)), {}},
+            {"OpenDialogHookProc", Address(&OpenDialogHookProc), {}},
+            {"DoExecute", Address(&TOpenDialog::DoExecute), {}},
+        };
+        for (Routine& r : Routines()) std::memcpy(r.before, r.address, Rt_forms::PatchSize);
+    }
+};
+// Global environments set up in the order they are added; this file's static runs first
+// only if it is initialized first, so the check below does not rely on it.
+const auto* const RecordEnv = testing::AddGlobalTestEnvironment(new RecordBytesEnvironment);
+
+bool Patched(const Routine& r) { return static_cast<const std::uint8_t*>(r.address)[0] == 0xE9; }
+bool Original(const Routine& r) { return std::memcmp(r.address, r.before, Rt_forms::PatchSize) == 0; }
+
+const void* JumpTarget(const Routine& r) {
+    const auto* b = static_cast<const std::uint8_t*>(r.address);
+    std::int32_t d;
+    std::memcpy(&d, b + 1, sizeof d);
+    return b + Rt_forms::PatchSize + d;
+}
+
+TEST(CodePatches, EveryRoutineJumpsToItsReplacementWhileLoaded) {
+    ASSERT_TRUE(Rt_forms::PatchesInstalled);
+    const void* replacements[] = {Address(&Rt_forms::SkinInsertedControl), Address(&Rt_forms::CenterMessageDialog),
+                                  Address(&Rt_forms::OpenDialogHookReplacement),
+                                  Address(&Rt_forms::RememberDialogMonitor)};
+    for (std::size_t i = 0; i < Routines().size(); ++i) {
+        const Routine& r = Routines()[i];
+        ASSERT_NE(r.address, nullptr) << r.name;
+        EXPECT_TRUE(Patched(r)) << r.name;
+        EXPECT_EQ(JumpTarget(r), replacements[i]) << r.name;
+    }
+    EXPECT_EQ(Address(Rt_forms::OpenDialogHook), Address(&OpenDialogHookProc));
+    EXPECT_EQ(Rt_forms::MessageFormClass, &TMessageForm::ClassRecord);
+}
+
+TEST(CodePatches, RemovalRestoresTheBytesAndInstallingAgainWorks) {
+    for (int round = 0; round < 3; ++round) {
+        Rt_forms::RemoveCodePatches();
+        for (const Routine& r : Routines()) EXPECT_TRUE(Original(r)) << r.name << " round " << round;
+        Rt_forms::RemoveCodePatches();  // nothing left to remove
+        for (const Routine& r : Routines()) EXPECT_TRUE(Original(r)) << r.name;
+        Rt_forms::InstallCodePatches();
+        for (const Routine& r : Routines()) EXPECT_TRUE(Patched(r)) << r.name;
+    }
+}
+
+TEST(CodePatches, NothingIsPatchedInTheDevelopmentEnvironment) {
+    Rt_forms::RemoveCodePatches();
+    {
+        TSystemCallsScope scope;
+        SystemCalls.GetModuleFileNameA = [](HMODULE, LPSTR name, DWORD size) -> DWORD {
+            lstrcpynA(name, "D:\\Tools\\Designer\\IDE.EXE", static_cast<int>(size));
+            return static_cast<DWORD>(lstrlenA(name));
+        };
+        EXPECT_TRUE(Rt_forms::IsRunningInIde());
+        Rt_forms::InstallCodePatches();
+        EXPECT_FALSE(Rt_forms::PatchesInstalled);
+        for (const Routine& r : Routines()) EXPECT_TRUE(Original(r)) << r.name;
+        Rt_forms::RemoveCodePatches();
+        for (const Routine& r : Routines()) EXPECT_TRUE(Original(r)) << r.name;
+
+        SystemCalls.GetModuleFileNameA = [](HMODULE, LPSTR name, DWORD size) -> DWORD {
+            lstrcpynA(name, "D:\\Tools\\ide.exe.bak", static_cast<int>(size));
+            return static_cast<DWORD>(lstrlenA(name));
+        };
+        EXPECT_FALSE(Rt_forms::IsRunningInIde());
+    }
+    EXPECT_FALSE(Rt_forms::IsRunningInIde()) << "the test program is not the environment";
+    Rt_forms::InstallCodePatches();
+    EXPECT_TRUE(Rt_forms::PatchesInstalled);
+}
+
+TEST(CodePatches, AReplacementWhoseOriginalRaisesLeavesThePatchInstalled) {
+    const Routine& showing = Routines()[1];
+    TForm* form = Create<TForm>(nullptr, 0);
+    form->OnShow = [](TObject*) { throw Exception("from OnShow"); };
+    EXPECT_THROW(form->Show(), Exception);
+    EXPECT_TRUE(Patched(showing));
+    EXPECT_EQ(JumpTarget(showing), Address(&Rt_forms::CenterMessageDialog));
+    EXPECT_NE(Rt_forms::ShowingChangedPatch.Address, nullptr);
+    delete form;
+}
+
+// ---- What the replacements do ----------------------------------------------------------
+
+class OnSecondMonitor : public testing::Test {
+protected:
+    void SetUp() override {
+        anchor = CreateWindowExA(0, "STATIC", "anchor", WS_POPUP, 2000, 300, 50, 50, nullptr, nullptr, nullptr,
+                                 nullptr);
+        active.emplace(anchor);
+    }
+    void TearDown() override {
+        active.reset();
+        DestroyWindow(anchor);
+    }
+    static constexpr RECT Second{1280, 0, 3200, 1080};
+    testsupport::FakeMonitors monitors{{RECT{0, 0, 1280, 1024}, Second}};
+    HWND anchor = nullptr;
+    std::optional<ActiveWindowSeam> active;
+};
+
+TEST_F(OnSecondMonitor, AMessageDialogOpensCentredOnTheActiveMonitor) {
+    TForm* box = CreateMessageDialog("Saved.", mtInformation, TMsgDlgButtons{});
+    box->Show();
+    testsupport::PumpMessages();
+    EXPECT_EQ(box->Left(), (Second.left + Second.right - box->Width()) / 2);
+    EXPECT_EQ(box->Top(), (Second.top + Second.bottom - box->Height()) / 2);
+    EXPECT_TRUE(IsWindowVisible(box->Handle()));
+    delete box;
+
+    // Any other form keeps the class library's own handling: centred on the primary screen.
+    TForm* form = Create<TForm>(nullptr, 0);
+    form->SetBounds(0, 0, 200, 100);
+    form->SetPosition(poScreenCenter);
+    form->Show();
+    EXPECT_EQ(form->Left(), (GetSystemMetrics(SM_CXSCREEN) - 200) / 2);
+    delete form;
+}
+
+// The system's open dialog as far as the hook sees it: a dialog window with the hook's
+// child inside, told CDN_INITDONE.
+RECT OpenDialogPlacedAt{};
+int OpenDialogHookCalls = 0;
+BOOL WINAPI FakeGetOpenFileName(LPOPENFILENAMEA ofn) {
+    HWND dialog = CreateWindowExA(0, "STATIC", "Open", WS_POPUP, 10, 10, 500, 330, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dialog, nullptr, nullptr, nullptr);
+    OFNOTIFYA notify{};
+    notify.hdr.hwndFrom = child;
+    notify.hdr.code = static_cast<UINT>(CDN_INITDONE);
+    notify.lpOFN = ofn;
+    if (ofn->lpfnHook) {
+        ++OpenDialogHookCalls;
+        ofn->lpfnHook(child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+        ofn->lpfnHook(child, WM_USER, 0, 0);  // passed on to the class library's hook
+    }
+    GetWindowRect(dialog, &OpenDialogPlacedAt);
+    DestroyWindow(dialog);
+    return FALSE;
+}
+
+TEST_F(OnSecondMonitor, AnOpenDialogOpensOnTheMonitorOfTheActiveWindow) {
+    SystemCalls.GetOpenFileNameA = &FakeGetOpenFileName;
+    OpenDialogHookCalls = 0;
+    auto* dialog = Create<TOpenDialog>(nullptr);
+    EXPECT_FALSE(dialog->Execute());
+    delete dialog;
+    EXPECT_EQ(OpenDialogHookCalls, 1);
+    EXPECT_EQ(Rt_forms::RememberedMonitor, monitors.Handle(1));
+    EXPECT_EQ(OpenDialogPlacedAt.left, (1280 + 3200 - 500) / 2);
+    EXPECT_EQ(OpenDialogPlacedAt.top, (0 + 1080 - 330) / 3);
+    EXPECT_EQ(OpenDialogPlacedAt.right - OpenDialogPlacedAt.left, 500);
+    for (const Routine& r : Routines()) EXPECT_TRUE(Patched(r)) << r.name;
+}
+
+TEST(PositionOnMonitor, SumsTopAndBottomBeforeTheThirdAndTruncatesTowardZero) {
+    struct Case {
+        RECT monitor;
+        int x, y;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, 710, 250},         // (1080 - 330) / 3
+        {{0, 100, 1920, 1180}, 710, 316},       // (100 + 1180 - 330) / 3, not 100 + 250
+        {{-1921, -200, 0, 880}, -1210, 116},    // -2421 / 2, 350 / 3
+        {{-1920, -1080, 0, 0}, -1210, -470},    // -1410 / 3
+    };
+    for (const Case& c : cases) {
+        testsupport::FakeMonitors monitors({c.monitor});
+        HWND w = CreateWindowExA(0, "STATIC", "", WS_POPUP, 3, 4, 500, 330, nullptr, nullptr, nullptr, nullptr);
+        Rt_forms::PositionOnMonitor(w, monitors.Handle(0));
+        RECT r{};
+        GetWindowRect(w, &r);
+        EXPECT_EQ(r.left, c.x) << c.monitor.left << "," << c.monitor.top;
+        EXPECT_EQ(r.top, c.y) << c.monitor.left << "," << c.monitor.top;
+        EXPECT_EQ(r.right - r.left, 500);
+        // A monitor the system does not know leaves the window where it is.
+        Rt_forms::PositionOnMonitor(w, reinterpret_cast<HMONITOR>(0x1234));
+        RECT same{};
+        GetWindowRect(w, &same);
+        EXPECT_EQ(same.left, r.left);
+        DestroyWindow(w);
+    }
+}
+
+TEST(SkinInsertedControl, AFrameOnAServerDialogsPanelTakesTheFaceColourOthersKeepTheirs) {
+    struct Case {
+        unsigned major, minor;
+        TColor face;
+    };
+    for (const Case c : {Case{5, 0, 0x00DEEBEF}, Case{5, 1, clBtnFace}}) {
+        WindowsVersion version(c.major, c.minor);
+        skin::TTeThemeGroupBox* panel = nullptr;
+        TTestDialog* d = MakeDialog([&](TServerDialog* self) {
+            panel = Create<skin::TTeThemeGroupBox>(self);
+            panel->SetParent(self);
+        });
+        auto* frame = Create<TFrame>(nullptr);
+        frame->SetColor(clRed);
+        auto* label = Create<TLabel>(frame);
+        label->SetParent(frame);
+        label->Font()->SetColor(clGrayText);
+        frame->SetParent(panel);
+        EXPECT_EQ(frame->Color(), c.face) << c.major << "." << c.minor;
+        EXPECT_EQ(label->Font()->Color(), cl3DDkShadow) << "restyled below the inserted frame";
+
+        TForm* plain = Create<TForm>(nullptr, 0);
+        auto* panel2 = Create<skin::TTeThemeGroupBox>(plain);
+        panel2->SetParent(plain);
+        auto* frame2 = Create<TFrame>(nullptr);
+        frame2->SetColor(clRed);
+        frame2->SetParent(panel2);
+        EXPECT_EQ(frame2->Color(), clRed);
+        delete frame2;
+        delete plain;
+        delete frame;
+        delete d;
+    }
+}
+
+TEST(TFakeDialog, CapturesTheHookWithoutShowingAnything) {
+    TSystemCallsScope scope;
+    static int shown = 0;
+    shown = 0;
+    SystemCalls.GetOpenFileNameA = [](LPOPENFILENAMEA) -> BOOL {
+        ++shown;
+        return TRUE;
+    };
+    EXPECT_EQ(Address(Rt_forms::CaptureOpenDialogHook()), Address(&OpenDialogHookProc));
+    EXPECT_EQ(shown, 0);
+}
+
+TEST(FindMessageHandler, LooksOnlyInTheClassesOwnTable) {
+    EXPECT_EQ(Rt_forms::FindMessageHandler(&TCustomForm::ClassRecord),
+              TCustomForm::ClassRecord.FindOwnHandler(CM_SHOWINGCHANGED));
+    EXPECT_NE(Rt_forms::FindMessageHandler(&TCustomForm::ClassRecord), nullptr);
+    EXPECT_EQ(Rt_forms::FindMessageHandler(&TForm::ClassRecord), nullptr) << "inherited only";
+    EXPECT_EQ(Rt_forms::FindMessageHandler(nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// Server dialogs on real windows: the theme set-up, the restyling of what they hold,
+// centring on the active monitor, and showing.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "FakeMonitors.h"
+#include "ServerDialogSupport.h"
+#include "classlib/StdCtrls.h"
+#include "dialogs/XPEdits2.h"
+#include "host/client/HostClient.h"
+#include "skin/TeControls.h"
+
+using namespace classlib;
+using namespace serverdialog;
+
+namespace {
+
+class ModulesEnvironment : public testing::Environment {
+public:
+    void SetUp() override { Modules::InitializeAll(); }
+    void TearDown() override { Modules::FinalizeAll(); }
+};
+const auto* const Env = testing::AddGlobalTestEnvironment(new ModulesEnvironment);
+
+template <class T>
+T* Make(TComponent* Owner, TWinControl* Parent) {
+    T* c = Create<T>(Owner);
+    if (Parent) c->SetParent(Parent);
+    return c;
+}
+
+// ---- Theme ---------------------------------------------------------------------------
+
+TEST(ServerDialogTheme, LunaBeforeXpAndTheNativeXpThemeFromXpOn) {
+    struct Case {
+        unsigned major, minor;
+        bool xp;
+    };
+    for (const Case c : {Case{5, 0, false}, Case{5, 1, true}, Case{6, 0, true}, Case{4, 10, false}}) {
+        WindowsVersion version(c.major, c.minor);
+        TTestDialog* d = MakeDialog(nullptr);
+        ASSERT_NE(d->Engine, nullptr);
+        ASSERT_NE(d->ThemeForm, nullptr);
+        EXPECT_EQ(d->Engine->Owner(), d);
+        EXPECT_EQ(d->ThemeForm->Owner(), d);
+        TObject* theme = d->Engine->Theme();
+        EXPECT_TRUE(theme->InheritsFrom(c.xp ? &skin::TTeThemeXP::ClassRecord : &skin::TTeThemeLuna::ClassRecord))
+            << c.major << "." << c.minor << ": " << theme->ClassName();
+        EXPECT_EQ(d->Engine->UseNativeXPTheme(), c.xp);
+        EXPECT_EQ(d->Engine->DeltaBrightness(), 0);
+        EXPECT_EQ(d->Engine->DeltaHue(), 0);
+        EXPECT_EQ(d->Engine->LoadedCount(), 1);
+        EXPECT_EQ(d->ThemeForm->LoadedCount(), 1);
+        delete d;
+    }
+}
+
+void ExpectThemeFormTable(skin::TTeThemeForm* f, skin::TTeThemeEngine* engine) {
+    EXPECT_TRUE(f->Active());
+    EXPECT_FALSE(f->Blend());
+    EXPECT_EQ(f->BlendValue(), 150);
+    EXPECT_EQ(f->BorderIcons(), (skin::TTeBorderIcons{skin::kbiClose, skin::kbiHelp}));
+    EXPECT_EQ(f->BorderStyle(), skin::kbsStandard);
+    EXPECT_FALSE(f->DropShadow());
+    EXPECT_EQ(f->ShadowWidth(), 4);
+    EXPECT_TRUE(f->Magnetic());
+    EXPECT_EQ(f->MagneticValue(), 20);
+    EXPECT_FALSE(f->SimpleDrag());
+    EXPECT_EQ(f->ShowAnimation(), skin::kaNone);
+    EXPECT_EQ(f->ShowAnimationTime(), 400);
+    EXPECT_FALSE(f->StayOnTop());
+    EXPECT_FALSE(f->SysMenuBlend());
+    EXPECT_EQ(f->SysMenuBlendValue(), 150);
+    EXPECT_FALSE(f->SysMenuDropShadow());
+    EXPECT_EQ(f->SysMenuShadowWidth(), 4);
+    EXPECT_EQ(f->SysMenuShowAnimation(), skin::kaNone);
+    EXPECT_EQ(f->SysMenuShowAnimationTime(), 300);
+    EXPECT_EQ(f->WindowState(), skin::kwsNormal);
+    EXPECT_EQ(f->ThemeEngine(), engine);
+    EXPECT_TRUE(f->CanMove());
+}
+
+TEST(ServerDialogTheme, ACreatedThemeFormMayResizeOnlyASizeableDialog) {
+    struct Case {
+        TFormBorderStyle style;
+        bool resize;
+    };
+    for (const Case c : {Case{bsSizeable, true}, Case{bsSizeToolWin, true}, Case{bsDialog, false},
+                         Case{bsSingle, false}}) {
+        TTestDialog* d = MakeDialog([&](TServerDialog* self) { self->SetBorderStyle(c.style); });
+        ExpectThemeFormTable(d->ThemeForm, d->Engine);
+        EXPECT_EQ(d->ThemeForm->CanResize(), c.resize) << c.style;
+        delete d;
+    }
+}
+
+TEST(ServerDialogTheme, StoredEngineAndThemeFormAreKeptTheFirstOfEachWinning) {
+    skin::TTeThemeEngine* engines[2]{};
+    skin::TTeThemeForm* forms[2]{};
+    TTestDialog* d = MakeDialog([&](TServerDialog* self) {
+        self->SetBorderStyle(bsDialog);
+        engines[0] = Create<skin::TTeThemeEngine>(self);
+        forms[0] = Create<skin::TTeThemeForm>(self);
+        forms[0]->SetCanResize(true);  // a sizeable frame on a dialog frame: kept as stored
+        engines[1] = Create<skin::TTeThemeEngine>(self);
+        forms[1] = Create<skin::TTeThemeForm>(self);
+    });
+    EXPECT_EQ(d->Engine, engines[0]);
+    EXPECT_EQ(d->ThemeForm, forms[0]);
+    EXPECT_EQ(d->ComponentCount(), 4) << "nothing new is made";
+    ExpectThemeFormTable(forms[0], engines[0]);
+    EXPECT_TRUE(forms[0]->CanResize());
+    // Loaded ran for both as part of the definition, and once more from the dialog.
+    EXPECT_EQ(engines[0]->LoadedCount(), 2);
+    EXPECT_EQ(forms[0]->LoadedCount(), 2);
+    EXPECT_EQ(engines[1]->LoadedCount(), 1);
+    delete d;
+}
+
+TEST(ServerDialogTheme, SetupThemeKeepsTheClientSize) {
+    for (TFormBorderStyle style : {bsSizeable, bsDialog}) {
+        // The same window without a theme shows what the client size is to be.
+        TTestDialog* plain = classlib::Create<TTestDialog>(nullptr, 0);
+        plain->SetBorderStyle(style);
+        plain->SetBounds(10, 10, 420, 330);
+        const int clientWidth = plain->ClientWidth(), clientHeight = plain->ClientHeight();
+
+        TTestDialog* d = MakeDialog([&](TServerDialog* self) {
+            self->SetBorderStyle(style);
+            self->SetBounds(10, 10, 420, 330);
+        });
+        ASSERT_TRUE(d->ThemeForm->Active());
+        EXPECT_EQ(d->ClientWidth(), clientWidth) << style;
+        EXPECT_EQ(d->ClientHeight(), clientHeight) << style;
+        // The themed frame is real: the window grew around the same client area.
+        EXPECT_EQ(d->Width(), 420 + 2 * skin::TTeThemeForm::FrameExtra) << style;
+        EXPECT_EQ(d->Height(), 330 + 2 * skin::TTeThemeForm::FrameExtra + skin::TTeThemeForm::CaptionExtra) << style;
+        RECT client{};
+        GetClientRect(d->Handle(), &client);
+        EXPECT_EQ(client.right, clientWidth);
+        EXPECT_EQ(client.bottom, clientHeight);
+        delete d;
+        delete plain;
+    }
+}
+
+TEST(ServerDialogTheme, ADialogMadeWithoutDefinitionHasNoTheme) {
+    TTestDialog* d = classlib::Create<TTestDialog>(nullptr, 0);
+    EXPECT_EQ(d->Engine, nullptr);
+    EXPECT_EQ(d->ThemeForm, nullptr);
+    auto* check = Make<skin::TTeThemeCheckBox>(d, d);
+    EXPECT_EQ(check->ThemeEngine(), nullptr);
+    EXPECT_EQ(d->GetDialogValue(), 0);
+    delete d;
+}
+
+// ---- Restyling -----------------------------------------------------------------------
+
+TEST(ServerDialogSkin, GrayLabelsAndCheckBoxesTakeTheDarkShadowInArial) {
+    struct Case {
+        TColor before, after;
+        const char* fontAfter;
+    };
+    const Case cases[] = {
+        {clGrayText, cl3DDkShadow, "Arial"},
+        {clRed, clRed, nullptr},
+        {cl3DDkShadow, cl3DDkShadow, nullptr},
+    };
+    for (const Case& c : cases) {
+        TLabel* label = nullptr;
+        skin::TTeThemeCheckBox* check = nullptr;
+        std::string labelFont, checkFont;
+        TTestDialog* d = MakeDialog([&](TServerDialog* self) {
+            label = Make<TLabel>(self, self);
+            label->Font()->SetColor(c.before);
+            label->Font()->SetName("Courier New");
+            check = Make<skin::TTeThemeCheckBox>(self, self);
+            check->Font()->SetColor(c.before);
+            check->Font()->SetName("Courier New");
+            check->SetHeight(40);
+        });
+        const std::string font = c.fontAfter ? c.fontAfter : "Courier New";
+        EXPECT_EQ(label->Font()->Color(), c.after) << std::hex << c.before;
+        EXPECT_EQ(label->Font()->Name(), font);
+        EXPECT_EQ(check->Font()->Color(), c.after) << std::hex << c.before;
+        EXPECT_EQ(check->Font()->Name(), font);
+        EXPECT_EQ(check->Height(), 19);
+        EXPECT_EQ(check->ThemeEngine(), d->Engine);
+        delete d;
+    }
+}
+
+TEST(ServerDialogSkin, XpEditsOnGroupBoxesAndFramesAreOpaqueOthersBlue) {
+    XPEdits2::TCustomXPEdit *onGroup = nullptr, *onFrame = nullptr, *onDialog = nullptr;
+    skin::TTeThemeGroupBox* group = nullptr;
+    TTestDialog* d = MakeDialog([&](TServerDialog* self) {
+        group = Make<skin::TTeThemeGroupBox>(self, self);
+        onGroup = Make<XPEdits2::TCustomXPEdit>(self, group);
+        auto* frame = Make<TFrame>(self, self);
+        onFrame = Make<XPEdits2::TCustomXPEdit>(self, frame);
+        onDialog = Make<XPEdits2::TCustomXPEdit>(self, self);
+    });
+    for (auto* e : {onGroup, onFrame}) {
+        EXPECT_EQ(e->Colors()->FrameColor(), clBtnShadow);
+        EXPECT_EQ(e->Colors()->Color(), clWindow);
+        EXPECT_EQ(e->Font()->Color(), clWindowText);
+        EXPECT_FALSE(e->Transparent());
+    }
+    EXPECT_EQ(onDialog->Font()->Color(), clBlue);
+    EXPECT_TRUE(onDialog->Transparent());
+    EXPECT_EQ(onDialog->Colors()->FrameColor(), static_cast<TColor>(0x00B99D7F));
+    EXPECT_EQ(onDialog->Colors()->Color(), clWindow);
+    EXPECT_EQ(group->ThemeEngine(), d->Engine);
+    delete d;
+}
+
+TEST(ServerDialogSkin, ControlsAddedLaterAreRestyledToo) {
+    TTestDialog* d = MakeDialog(nullptr);
+    // Owned by the dialog, not placed: restyled when it joins the dialog's components.
+    auto* owned = Make<skin::TTeThemeCheckBox>(d, nullptr);
+    EXPECT_EQ(owned->ThemeEngine(), d->Engine);
+    EXPECT_EQ(owned->Height(), 19);
+
+    // Placed on the dialog without being owned by it: restyled when inserted.
+    auto* placed = Create<TLabel>(nullptr);
+    placed->Font()->SetColor(clGrayText);
+    placed->SetParent(d);
+    EXPECT_EQ(placed->Font()->Color(), cl3DDkShadow);
+    auto* group = Make<skin::TTeThemeGroupBox>(nullptr, d);
+    auto* edit = Create<XPEdits2::TCustomXPEdit>(nullptr);
+    edit->SetParent(group);
+    EXPECT_FALSE(edit->Transparent()) << "restyled again once its parent is known";
+    EXPECT_EQ(edit->Font()->Color(), clWindowText);
+    delete edit;
+    delete group;
+    delete placed;
+    delete d;
+}
+
+// ---- Placement -----------------------------------------------------------------------
+
+struct CentreCase {
+    RECT monitor;
+    int left, top;
+};
+
+TEST(CenterOnActiveMonitor, CentresOnTheWholeMonitorTruncatingTowardZero) {
+    const CentreCase cases[] = {
+        {{0, 0, 1920, 1080}, 760, 390},
+        {{-1920, 0, 0, 1080}, -1160, 390},
+        {{-1921, -1, 0, 1080}, -1160, 389},  // -2321 / 2 and 779 / 2
+        {{1280, 0, 3200, 1201}, 2040, 450},
+    };
+    for (const CentreCase& c : cases) {
+        testsupport::FakeMonitors monitors({c.monitor});
+        TForm* form = Create<TForm>(nullptr, 0);
+        form->SetBounds(5, 5, 400, 300);
+        Rt_forms::CenterOnActiveMonitor(form);
+        EXPECT_EQ(form->Left(), c.left) << c.monitor.left << "," << c.monitor.top;
+        EXPECT_EQ(form->Top(), c.top) << c.monitor.left << "," << c.monitor.top;
+        EXPECT_EQ(form->Width(), 400);
+        EXPECT_EQ(form->Height(), 300);
+        delete form;
+    }
+}
+
+// Two monitors, the active window on the second one.
+class SecondMonitor : public testing::Test {
+protected:
+    void SetUp() override {
+        anchor = CreateWindowExA(0, "STATIC", "anchor", WS_POPUP, 2000, 300, 50, 50, nullptr, nullptr, nullptr,
+                                 nullptr);
+        active.emplace(anchor);
+    }
+    void TearDown() override {
+        active.reset();
+        DestroyWindow(anchor);
+    }
+    static constexpr RECT Second{1280, 0, 3200, 1080};
+    testsupport::FakeMonitors monitors{{RECT{0, 0, 1280, 1024}, Second}};
+    HWND anchor = nullptr;
+    std::optional<ActiveWindowSeam> active;
+};
+
+TEST_F(SecondMonitor, CreateCentresTheDialogAndShowingKeepsItThere) {
+    for (TPosition position : {poScreenCenter, poDesigned}) {
+        TTestDialog* d = MakeDialog([&](TServerDialog* self) {
+            self->SetBounds(0, 0, 400, 300);
+            self->SetPosition(position);
+        });
+        const int left = (Second.left + Second.right - d->Width()) / 2;
+        const int top = (Second.top + Second.bottom - d->Height()) / 2;
+        EXPECT_EQ(d->Left(), left);
+        EXPECT_EQ(d->Top(), top);
+        d->Show();
+        testsupport::PumpMessages();
+        EXPECT_EQ(d->Left(), left) << position;
+        EXPECT_EQ(d->Top(), top) << position;
+        RECT r{};
+        GetWindowRect(d->Handle(), &r);
+        EXPECT_EQ(r.left, left) << position;
+        EXPECT_TRUE(IsWindowVisible(d->Handle()));
+        delete d;
+    }
+}
+
+// ---- Window and showing --------------------------------------------------------------
+
+TEST(ServerDialogWindow, OwnedByTheHostWithTheHelpButton) {
+    TTestDialog* d = MakeDialog(nullptr);
+    HWND w = d->Handle();
+    EXPECT_NE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_CONTEXTHELP, 0);
+    EXPECT_EQ(GetWindow(w, GW_OWNER), hostclient::MainWindow());
+    delete d;
+}
+
+TEST(ServerDialogShowing, AnExceptionFromDoShowIsReportedAndTheWindowStillShows) {
+    for (TWindowState state : {wsNormal, wsMaximized}) {
+        TTestDialog* d = MakeDialog([&](TServerDialog* self) { self->SetPosition(poScreenCenter); });
+        d->SetWindowState(state);
+        bool showingInDoShow = false;
+        d->OnShow = [&](TObject*) {
+            showingInDoShow = d->FormState().Contains(fsShowing);
+            throw Exception("from OnShow");
+        };
+        std::string reported;
+        Application()->OnException = [&](TObject*, const std::exception& e) { reported = e.what(); };
+        d->Show();
+        Application()->OnException = nullptr;
+        EXPECT_EQ(reported, "from OnShow");
+        EXPECT_TRUE(showingInDoShow);
+        EXPECT_FALSE(d->FormState().Contains(fsShowing));
+        EXPECT_TRUE(IsWindowVisible(d->Handle()));
+        EXPECT_EQ(IsZoomed(d->Handle()) != FALSE, state == wsMaximized);
+        delete d;
+    }
+}
+
+}  // namespace
