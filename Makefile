@@ -25,7 +25,7 @@ configure-$(1): setup
 	    -DCMAKE_BUILD_TYPE=Release >$$(DIR_$(1)).configure.log 2>&1 || \
 	    { cat $$(DIR_$(1)).configure.log; exit 1; }
 build-$(1): configure-$(1)
-	@cmake --build $$(DIR_$(1)) -j $(JOBS)
+	@cmake --build $$(DIR_$(1)) -j $(JOBS) -- --no-print-directory
 endef
 $(foreach v,i686 x86_64,$(eval $(call variant_rules,$(v))))
 
