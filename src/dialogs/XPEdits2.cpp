@@ -583,6 +583,9 @@ void TCustomXPEdit::DeleteForward(std::int32_t N) {
 void TCustomXPEdit::DeleteBackward(std::int32_t N) {
     if (FReadOnly || FCaretPos == 0) return;
     MoveCaret(FCaretPos - N);
+    // Held Shift leaves the moved-over characters selected; once they are gone that
+    // selection would cover the characters after them, and the next key would replace them.
+    SetSelLength(0);
     std::string t = Text();
     Delete(t, FCaretPos, N);
     WriteText(t);
@@ -594,6 +597,7 @@ void TCustomXPEdit::ClearSelection() {
     if (FReadOnly) return;
     const std::int32_t n = GetSelLength();
     MoveCaret(GetSelStart());
+    SetSelLength(0);  // as in DeleteBackward: nothing stays selected over what follows
     DeleteForward(n);
 }
 

@@ -1,0 +1,267 @@
+// A shown form with one XP edit on it, real messages to the edit's window, keys and the
+// cursor through the system-call seams, GDI calls counted, pixels read back, and
+// positions from the edit's font as GetTextExtentPoint32A measures it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "classlib/ClassLib.h"
+#include "dialogs/XPEdits2.h"
+
+namespace xpedittest {
+
+using classlib::SystemCalls;
+using XPEdits2::TCustomXPEdit;
+
+// One form for the whole run: hiding a top-level window costs wine seconds without a
+// window manager, so tests share it and clear it afterwards.
+inline classlib::TForm* SharedForm = nullptr;
+
+class XPEditEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        classlib::InitializeClassLib();
+        // An exception inside a window procedure fails the test instead of opening a box.
+        classlib::Application()->OnException = [](classlib::TObject*, const std::exception& E) {
+            ADD_FAILURE() << "exception in a window procedure: " << E.what();
+        };
+        XPEdits2::InitializeXPEdits2();
+        SharedForm = classlib::Create<classlib::TForm>(nullptr, 0);
+        SharedForm->SetBounds(40, 40, 420, 160);
+        SharedForm->Show();
+    }
+    void TearDown() override {
+        delete SharedForm;
+        SharedForm = nullptr;
+        XPEdits2::FinalizeXPEdits2();
+        classlib::FinalizeClassLib();
+    }
+};
+
+// What the fake system calls report and count.
+struct FakeSystem {
+    std::set<int> Physical;  // keys down for GetAsyncKeyState
+    std::set<int> Recorded;  // keys down for GetKeyState (the message's state)
+    POINT Cursor{-1000, -1000};
+    int TextExtentCalls = 0;
+    int ExtTextOutCalls = 0;
+    int WindowRectCalls = 0;
+};
+
+inline FakeSystem Fake;
+
+inline SHORT WINAPI FakeAsyncKeyState(int Key) { return Fake.Physical.count(Key) ? SHORT(0x8000) : SHORT(0); }
+inline SHORT WINAPI FakeKeyState(int Key) { return Fake.Recorded.count(Key) ? SHORT(0x8000) : SHORT(0); }
+inline BOOL WINAPI FakeCursorPos(LPPOINT Point) {
+    *Point = Fake.Cursor;
+    return TRUE;
+}
+inline BOOL WINAPI CountedTextExtent(HDC Dc, LPCSTR Text, int Count, int Max, LPINT Fit, LPINT Dx, LPSIZE Size) {
+    ++Fake.TextExtentCalls;
+    return classlib::DefaultSystemCalls.GetTextExtentExPointA(Dc, Text, Count, Max, Fit, Dx, Size);
+}
+inline BOOL WINAPI CountedExtTextOut(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, LPCSTR Text, UINT Count,
+                                     const INT* Dx) {
+    ++Fake.ExtTextOutCalls;
+    return classlib::DefaultSystemCalls.ExtTextOutA(Dc, X, Y, Options, Rect, Text, Count, Dx);
+}
+inline BOOL WINAPI CountedWindowRect(HWND Window, LPRECT Rect) {
+    ++Fake.WindowRectCalls;
+    return classlib::DefaultSystemCalls.GetWindowRect(Window, Rect);
+}
+
+// Key modifiers of a message: the state GetKeyState reports while it is handled.
+enum Mods : unsigned { None = 0, Shift = 1, Ctrl = 2, Alt = 4 };
+
+class XPEditTest : public testing::Test {
+public:
+    classlib::TSystemCallsScope Scope;
+    classlib::TForm* Form = nullptr;
+    TCustomXPEdit* Edit = nullptr;
+    int Changes = 0;  // OnChange of Edit
+
+    void SetUp() override {
+        Fake = FakeSystem{};
+        SystemCalls.GetAsyncKeyState = FakeAsyncKeyState;
+        SystemCalls.GetKeyState = FakeKeyState;
+        SystemCalls.GetCursorPos = FakeCursorPos;
+        SystemCalls.GetTextExtentExPointA = CountedTextExtent;
+        SystemCalls.ExtTextOutA = CountedExtTextOut;
+        SystemCalls.GetWindowRect = CountedWindowRect;
+        Form = SharedForm;
+        Form->SetBounds(40, 40, 420, 160);
+        Form->SetColor(FormColor);
+        Form->SetEnabled(true);
+        Edit = NewEdit(Form, Form, 10, 10, 200);
+        Edit->SetOnChange([this](classlib::TObject* Sender) {
+            EXPECT_EQ(Sender, Edit);
+            ++Changes;
+        });
+        Pump();
+    }
+    // Everything a test put on the form goes with it.
+    void TearDown() override {
+        ClearForm();
+        Pump();
+    }
+    static void ClearForm() {
+        while (SharedForm->ComponentCount() > 0) delete SharedForm->Components(SharedForm->ComponentCount() - 1);
+        while (SharedForm->ControlCount() > 0) delete SharedForm->Controls(SharedForm->ControlCount() - 1);
+    }
+
+    static constexpr classlib::TColor FormColor = 0x0040A040;
+
+    // An edit on Parent, shown, with its window.
+    static TCustomXPEdit* NewEdit(classlib::TComponent* Owner, classlib::TWinControl* Parent, int X, int Y, int Width) {
+        auto* E = new TCustomXPEdit(Owner);
+        E->SetBounds(X, Y, Width, 21);
+        E->SetParent(Parent);
+        E->HandleNeeded();
+        return E;
+    }
+
+    static void Pump() {
+        MSG M;
+        while (PeekMessageA(&M, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&M);
+            DispatchMessageA(&M);
+        }
+    }
+
+    HWND Window() { return Edit->Handle(); }
+
+    // ---- Input ----
+    LRESULT Send(UINT Msg, WPARAM W = 0, LPARAM L = 0) { return SendMessageA(Window(), Msg, W, L); }
+
+    // A key as the message reports it; Physical says whether Shift is down for
+    // GetAsyncKeyState too (by default as the message says).
+    void Key(WORD VirtualKey, unsigned Modifiers = None) {
+        Hold(Modifiers);
+        Send(WM_KEYDOWN, VirtualKey, (Modifiers & Alt) ? LPARAM(0x20000001) : LPARAM(1));
+        Hold(None);
+    }
+    void Char(char C, unsigned Modifiers = None) {
+        Hold(Modifiers);
+        Send(WM_CHAR, static_cast<unsigned char>(C), 1);
+        Hold(None);
+    }
+    void Type(const std::string& Text) {
+        for (char C : Text) Char(C, (C >= 'A' && C <= 'Z') ? Shift : None);
+    }
+    static void Hold(unsigned Modifiers) {
+        Fake.Physical.clear();
+        Fake.Recorded.clear();
+        if (Modifiers & Shift) Fake.Physical.insert(VK_SHIFT), Fake.Recorded.insert(VK_SHIFT);
+        if (Modifiers & Ctrl) Fake.Physical.insert(VK_CONTROL), Fake.Recorded.insert(VK_CONTROL);
+        if (Modifiers & Alt) Fake.Physical.insert(VK_MENU), Fake.Recorded.insert(VK_MENU);
+    }
+    void Mouse(UINT Msg, int X, int Y, WPARAM Keys = 0) { Send(Msg, Keys, MAKELPARAM(X, Y)); }
+    void Click(int X, int Y, WPARAM Keys = 0) {
+        Mouse(WM_LBUTTONDOWN, X, Y, Keys | MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, X, Y, Keys);
+    }
+    // A double click with the cursor at client (X, Y), as the system delivers it.
+    void DoubleClick(int X, int Y) {
+        POINT P{X, Y};
+        ClientToScreen(Window(), &P);
+        Fake.Cursor = P;
+        Click(X, Y);
+        Mouse(WM_LBUTTONDBLCLK, X, Y, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, X, Y);
+    }
+
+    // ---- Clipboard ----
+    static void SetClipboard(const std::string& Text) { classlib::Clipboard()->SetAsText(Text); }
+    static std::string ClipboardText() { return classlib::Clipboard()->AsText(); }
+    static void EmptyTheClipboard() {
+        OpenClipboard(nullptr);
+        EmptyClipboard();
+        CloseClipboard();
+    }
+
+    // Text, caret and selection in one value, for comparisons.
+    struct State {
+        std::string Text;
+        int Caret, SelStart, SelLength;
+        bool operator==(const State&) const = default;
+        friend std::ostream& operator<<(std::ostream& O, const State& S) {
+            return O << "'" << S.Text << "' caret " << S.Caret << " sel " << S.SelStart << "+" << S.SelLength;
+        }
+    };
+    State Now() { return State{Edit->Text(), Edit->CaretPos(), Edit->SelStart(), Edit->SelLength()}; }
+    // Text set from outside, then the caret and the selection [SelFrom, Caret).
+    void Prepare(const std::string& Text, int SelFrom, int Caret) {
+        Edit->SetText("");
+        Edit->SetText(Text);
+        Edit->SetSelStart(SelFrom);
+        Hold(Shift);
+        Edit->MoveCaret(Caret);
+        Hold(None);
+        Changes = 0;
+    }
+
+    // ---- Measuring, with the edit's font ----
+    // The width the text area offers to fully visible characters.
+    int AreaWidth() {
+        HDC Dc = GetDC(Window());
+        HGDIOBJ Old = SelectObject(Dc, Edit->Font()->Handle());
+        TEXTMETRICA Tm;
+        GetTextMetricsA(Dc, &Tm);
+        SelectObject(Dc, Old);
+        ReleaseDC(Window(), Dc);
+        RECT R;
+        GetClientRect(Window(), &R);
+        return R.right - 6 - Tm.tmOverhang;
+    }
+    int Width(const std::string& Text) {
+        HDC Dc = GetDC(Window());
+        HGDIOBJ Old = SelectObject(Dc, Edit->Font()->Handle());
+        SIZE S{0, 0};
+        GetTextExtentPoint32A(Dc, Text.c_str(), static_cast<int>(Text.size()), &S);
+        SelectObject(Dc, Old);
+        ReleaseDC(Window(), Dc);
+        return S.cx;
+    }
+    // The client x at which display character I of the edit starts.
+    int CharX(int I) {
+        const std::string& T = Edit->DisplayText();
+        return 3 + Width(T.substr(static_cast<std::size_t>(Edit->FirstVisible()),
+                                  static_cast<std::size_t>(I - Edit->FirstVisible())));
+    }
+    // A client x that maps to boundary I: a pixel right of the boundary's drawn position.
+    int XOfBoundary(int I) { return CharX(I) - 3 + 1; }
+
+    // ---- Pixels ----
+    void Repaint() {
+        RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+    }
+    COLORREF Pixel(int X, int Y) {
+        HDC Dc = GetDC(Window());
+        COLORREF C = GetPixel(Dc, X, Y);
+        ReleaseDC(Window(), Dc);
+        return C;
+    }
+    // How many pixels of the rectangle (client, right and bottom exclusive) have colour C.
+    int CountColor(RECT R, classlib::TColor Color) {
+        const COLORREF Want = classlib::ColorToRGB(Color);
+        HDC Dc = GetDC(Window());
+        int N = 0;
+        for (int Y = R.top; Y < R.bottom; ++Y)
+            for (int X = R.left; X < R.right; ++X) N += GetPixel(Dc, X, Y) == Want;
+        ReleaseDC(Window(), Dc);
+        return N;
+    }
+    static int Area(RECT R) { return (R.right - R.left) * (R.bottom - R.top); }
+    // The cells of display characters [From, To) on the text line.
+    RECT Cells(int From, int To) { return RECT{CharX(From), 3, CharX(To), 3 + Edit->TextHeight()}; }
+};
+
+inline COLORREF Rgb(classlib::TColor C) { return classlib::ColorToRGB(C); }
+
+}  // namespace xpedittest
