@@ -1,4 +1,5 @@
 #include "dialogs/Rt_forms.h"
+#include "dialogs/Rt_formsPatches.h"
 
 #include <vector>
 
@@ -211,8 +212,8 @@ ULONG_PTR PackPosition(POINT Position) {
     return static_cast<ULONG_PTR>(x | (y << 16));
 }
 
-void InitializeRtForms() {}
-void FinalizeRtForms() {}
+void InitializeRtForms() { InstallCodePatches(); }
+void FinalizeRtForms() { RemoveCodePatches(); }
 
 }  // namespace Rt_forms
 

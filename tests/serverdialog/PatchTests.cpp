@@ -20,6 +20,8 @@ using namespace serverdialog;
 
 namespace {
 
+constexpr TColor Red = 0x0000FF;
+
 // The routines' first bytes before the plug-in's modules ran (recorded by the
 // environment of ServerDialogTests.cpp would be too late: this one is registered first).
 struct Routine {
@@ -88,14 +90,18 @@ TEST(CodePatches, RemovalRestoresTheBytesAndInstallingAgainWorks) {
     }
 }
 
+const char* ModuleFileName = "";
+DWORD WINAPI FakeModuleFileName(HMODULE, LPSTR name, DWORD size) {
+    lstrcpynA(name, ModuleFileName, static_cast<int>(size));
+    return static_cast<DWORD>(lstrlenA(name));
+}
+
 TEST(CodePatches, NothingIsPatchedInTheDevelopmentEnvironment) {
     Rt_forms::RemoveCodePatches();
     {
         TSystemCallsScope scope;
-        SystemCalls.GetModuleFileNameA = [](HMODULE, LPSTR name, DWORD size) -> DWORD {
-            lstrcpynA(name, "D:\\Tools\\Designer\\IDE.EXE", static_cast<int>(size));
-            return static_cast<DWORD>(lstrlenA(name));
-        };
+        ModuleFileName = "D:\\Tools\\Designer\\IDE.EXE";
+        SystemCalls.GetModuleFileNameA = &FakeModuleFileName;
         EXPECT_TRUE(Rt_forms::IsRunningInIde());
         Rt_forms::InstallCodePatches();
         EXPECT_FALSE(Rt_forms::PatchesInstalled);
@@ -103,10 +109,7 @@ TEST(CodePatches, NothingIsPatchedInTheDevelopmentEnvironment) {
         Rt_forms::RemoveCodePatches();
         for (const Routine& r : Routines()) EXPECT_TRUE(Original(r)) << r.name;
 
-        SystemCalls.GetModuleFileNameA = [](HMODULE, LPSTR name, DWORD size) -> DWORD {
-            lstrcpynA(name, "D:\\Tools\\ide.exe.bak", static_cast<int>(size));
-            return static_cast<DWORD>(lstrlenA(name));
-        };
+        ModuleFileName = "D:\\Tools\\ide.exe.bak";
         EXPECT_FALSE(Rt_forms::IsRunningInIde());
     }
     EXPECT_FALSE(Rt_forms::IsRunningInIde()) << "the test program is not the environment";
@@ -239,7 +242,7 @@ TEST(SkinInsertedControl, AFrameOnAServerDialogsPanelTakesTheFaceColourOthersKee
             panel->SetParent(self);
         });
         auto* frame = Create<TFrame>(nullptr);
-        frame->SetColor(clRed);
+        frame->SetColor(Red);
         auto* label = Create<TLabel>(frame);
         label->SetParent(frame);
         label->Font()->SetColor(clGrayText);
@@ -251,9 +254,9 @@ TEST(SkinInsertedControl, AFrameOnAServerDialogsPanelTakesTheFaceColourOthersKee
         auto* panel2 = Create<skin::TTeThemeGroupBox>(plain);
         panel2->SetParent(plain);
         auto* frame2 = Create<TFrame>(nullptr);
-        frame2->SetColor(clRed);
+        frame2->SetColor(Red);
         frame2->SetParent(panel2);
-        EXPECT_EQ(frame2->Color(), clRed);
+        EXPECT_EQ(frame2->Color(), Red);
         delete frame2;
         delete plain;
         delete frame;
@@ -263,14 +266,10 @@ TEST(SkinInsertedControl, AFrameOnAServerDialogsPanelTakesTheFaceColourOthersKee
 
 TEST(TFakeDialog, CapturesTheHookWithoutShowingAnything) {
     TSystemCallsScope scope;
-    static int shown = 0;
-    shown = 0;
-    SystemCalls.GetOpenFileNameA = [](LPOPENFILENAMEA) -> BOOL {
-        ++shown;
-        return TRUE;
-    };
+    OpenDialogHookCalls = 0;
+    SystemCalls.GetOpenFileNameA = &FakeGetOpenFileName;
     EXPECT_EQ(Address(Rt_forms::CaptureOpenDialogHook()), Address(&OpenDialogHookProc));
-    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(OpenDialogHookCalls, 0) << "the system dialog never ran";
 }
 
 TEST(FindMessageHandler, LooksOnlyInTheClassesOwnTable) {

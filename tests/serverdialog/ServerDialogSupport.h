@@ -41,11 +41,12 @@ class ActiveWindowSeam {
 public:
     explicit ActiveWindowSeam(HWND Window) {
         Active = Window;
-        classlib::SystemCalls.GetActiveWindow = [] { return Active; };
+        classlib::SystemCalls.GetActiveWindow = &Get;
     }
     ~ActiveWindowSeam() { classlib::SystemCalls = saved_; }
 
 private:
+    static HWND WINAPI Get() { return Active; }
     classlib::TSystemCalls saved_ = classlib::SystemCalls;
     static inline HWND Active = nullptr;
 };

@@ -11,7 +11,7 @@
 #include "ServerDialogSupport.h"
 #include "classlib/StdCtrls.h"
 #include "dialogs/XPEdits2.h"
-#include "host/client/HostClient.h"
+#include "client/HostClient.h"
 #include "skin/TeControls.h"
 
 using namespace classlib;
@@ -19,12 +19,22 @@ using namespace serverdialog;
 
 namespace {
 
+constexpr TColor Red = 0x0000FF;
+
 class ModulesEnvironment : public testing::Environment {
 public:
     void SetUp() override { Modules::InitializeAll(); }
     void TearDown() override { Modules::FinalizeAll(); }
 };
 const auto* const Env = testing::AddGlobalTestEnvironment(new ModulesEnvironment);
+
+}  // namespace
+
+namespace serverdialog {
+DEFINE_CLASS(TTestDialog)
+}  // namespace serverdialog
+
+namespace {
 
 template <class T>
 T* Make(TComponent* Owner, TWinControl* Parent) {
@@ -167,7 +177,7 @@ TEST(ServerDialogSkin, GrayLabelsAndCheckBoxesTakeTheDarkShadowInArial) {
     };
     const Case cases[] = {
         {clGrayText, cl3DDkShadow, "Arial"},
-        {clRed, clRed, nullptr},
+        {Red, Red, nullptr},
         {cl3DDkShadow, cl3DDkShadow, nullptr},
     };
     for (const Case& c : cases) {
