@@ -124,10 +124,11 @@ TEST(ServerDialogTheme, StoredEngineAndThemeFormAreKeptTheFirstOfEachWinning) {
     EXPECT_EQ(d->ComponentCount(), 4) << "nothing new is made";
     ExpectThemeFormTable(forms[0], engines[0]);
     EXPECT_TRUE(forms[0]->CanResize());
-    // Loaded ran for both as part of the definition, and once more from the dialog.
-    EXPECT_EQ(engines[0]->LoadedCount(), 2);
-    EXPECT_EQ(forms[0]->LoadedCount(), 2);
+    // The dialog's Loaded loads the two it keeps; the reading then finds them loaded.
+    EXPECT_EQ(engines[0]->LoadedCount(), 1);
+    EXPECT_EQ(forms[0]->LoadedCount(), 1);
     EXPECT_EQ(engines[1]->LoadedCount(), 1);
+    EXPECT_EQ(forms[1]->LoadedCount(), 1);
     delete d;
 }
 
