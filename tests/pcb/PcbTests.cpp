@@ -622,7 +622,7 @@ TEST_F(Pcb, ComponentAddMember) {
     EXPECT_EQ(L[0]["args"], json::array({H, Track}));
     EXPECT_EQ(json::parse(Tamsek().objectJson(Track))["containers"], json::array({H}));
     Tamsek().SetFailure("PcbApi_AddObjectToContainer", 8);
-    EXPECT_EQ(C.AddMember(Track), 8);
+    EXPECT_EQ(C.AddMember(New(ObjectKind::Track)), 8);
     Tamsek().ClearFailures();
 }
 
