@@ -60,6 +60,8 @@ struct ProgressCase {
     std::size_t objects;
 };
 
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.what; }
+
 class ProgressTest : public ImportTest, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(ProgressTest, TotalIsTheLineCountAndStepsFollowTheRecordsRead) {

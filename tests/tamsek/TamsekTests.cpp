@@ -104,6 +104,22 @@ protected:
                                                     &t.long2, &t.x, &t.y, &t.x2, &t.y2, &t.width, &t.long3,
                                                     &t.long4, &t.long5);
     }
+    // A text exchange whose field values do not matter to the test.
+    i32 queryText(u32 mode, u32 h) {
+        TextRecord& r = text_;
+        return fn<QueryTextFn>("PcbApi_QueryText")(mode, h, &r.w[0], &r.w[1], &r.b[0], &r.l[0], &r.b[1], &r.l[1],
+                                                   &r.l[2], &r.l[3], &r.l[4], &r.l[5], &r.rot, &r.b[2], &r.text,
+                                                   &r.l[6], &r.l[7], &r.l[0]);
+    }
+
+private:
+    struct TextRecord {
+        u16 w[2] = {};
+        u8 b[3] = {};
+        i32 l[8] = {};
+        double rot = 0;
+        Str<254> text;
+    } text_;
 };
 TamsekControl* TamsekTest::ctl = nullptr;
 
@@ -262,19 +278,10 @@ void RunSteps(TamsekControl& ctl, const std::vector<Step>& steps) {
 }
 
 TEST_F(TamsekTest, ZeroHandlesAreAcceptedOnlyWhereTheStandInHandedThemOn) {
-    auto text = fn<QueryTextFn>("PcbApi_QueryText");
     auto kindOf = fn<ByteFieldFn>("PcbApi_QueryComponentKind");
     auto add = fn<ContainerFn>("PcbApi_AddObjectToContainer");
     auto board = fn<BoardByNameFn>("PcbApi_GetBoardHandleFromFullFileName");
-    u16 w[2];
-    u8 b[3];
-    i32 l[8];
-    double rot = 0;
-    Str<254> str;
-    auto writeText = [&](u32 h) {
-        return text(0, h, &w[0], &w[1], &b[0], &l[0], &b[1], &l[1], &l[2], &l[3], &l[4], &l[5], &rot, &b[2], &str,
-                    &l[6], &l[7], &l[0]);
-    };
+    auto writeText = [&](u32 h) { return queryText(0, h); };
     auto readTrack = [&](u32 h) {
         Track t;
         return queryTrack(1, h, t);
@@ -324,18 +331,9 @@ TEST_F(TamsekTest, ZeroHandlesAreAcceptedOnlyWhereTheStandInHandedThemOn) {
 }
 
 TEST_F(TamsekTest, ObjectsThePlugInCreatesAreReadWrittenThenAdded) {
-    auto text = fn<QueryTextFn>("PcbApi_QueryText");
     auto kindOf = fn<ByteFieldFn>("PcbApi_QueryComponentKind");
     auto add = fn<ContainerFn>("PcbApi_AddObjectToContainer");
-    u16 w[2];
-    u8 b[3];
-    i32 l[8];
-    double rot = 0;
-    Str<254> str;
-    auto queryText = [&](u32 mode, u32 h) {
-        return text(mode, h, &w[0], &w[1], &b[0], &l[0], &b[1], &l[1], &l[2], &l[3], &l[4], &l[5], &rot, &b[2],
-                    &str, &l[6], &l[7], &l[0]);
-    };
+    u8 kind = 0;
     auto trackCall = [&](u32 mode, u32 h) {
         Track t;
         return queryTrack(mode, h, t);
@@ -351,7 +349,7 @@ TEST_F(TamsekTest, ObjectsThePlugInCreatesAreReadWrittenThenAdded) {
          "added before it was written"},
         {"written, then added", [&] { trackCall(0, second); return add(board, second); }, 0, nullptr},
         {"added twice to one container", [&] { return add(board, second); }, 1, "twice"},
-        {"a component", [&] { comp = create(9); return kindOf(1, comp, reinterpret_cast<u8*>(&l[0])); }, 0, nullptr},
+        {"a component", [&] { comp = create(9); return kindOf(1, comp, &kind); }, 0, nullptr},
         {"its designator and comment texts are written unread", [&] {
              const u32 name = create(5), comment = create(5);
              return queryText(0, name) + queryText(0, comment);
