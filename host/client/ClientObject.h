@@ -48,8 +48,11 @@ struct IClient {
     virtual int32_t __stdcall Op14() = 0;
     virtual HWND __stdcall GetMainWindow() = 0;  // 15
     virtual int32_t __stdcall Op16() = 0;
-    // 17: a counted reference that the caller releases.
-    virtual IHelpPopupHandler* __stdcall GetHelpPopupHandler(int32_t index, const char* name) = 0;
+    // 17: a counted reference that the caller releases, returned the way the host's compiler
+    // returns interface results: through a hidden last parameter naming the caller's variable.
+    // A reference already in that variable is released first.
+    virtual void __stdcall GetHelpPopupHandler(int32_t index, const char* name,
+                                               IHelpPopupHandler** result) = 0;
     virtual int32_t __stdcall Op18() = 0;
     virtual int32_t __stdcall Op19() = 0;
     virtual int32_t __stdcall Op20() = 0;

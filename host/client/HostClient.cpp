@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "ClientApiNames.h"
 #include "ClientObject.h"
@@ -23,15 +24,26 @@ std::string& LastName() {
     return name;
 }
 
-// Aliases the host resolves into the module file whose help holds them.
+// Aliases the host resolves into the module file whose help holds them. Tests may
+// replace the table; the texts handed out stay valid until the next change.
 struct AliasEntry {
-    const char* alias;
-    const char* module;
+    std::string alias;
+    std::string module;
 };
-constexpr AliasEntry kAliases[] = {
-    {"PCB", "PCB.dll"},
-    {"Shared:Colours", "System\\Shared.dll"},
-};
+std::vector<AliasEntry> DefaultAliases() {
+    return {{"PCB", "PCB.dll"}, {"Shared:Colours", "System\\Shared.dll"}};
+}
+std::vector<AliasEntry>& Aliases() {
+    static std::vector<AliasEntry> aliases = DefaultAliases();
+    return aliases;
+}
+std::atomic<bool> gHasPopupHandler{true};
+std::atomic<int> gAliasCalls{0};
+std::atomic<int> gPopupHandlerIndex{0};
+std::string& LastPopupHandlerName() {
+    static std::string name;
+    return name;
+}
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
@@ -104,9 +116,19 @@ public:
     int32_t __stdcall Op14() override { return 0; }
     HWND __stdcall GetMainWindow() override { return hostclient::MainWindow(); }
     int32_t __stdcall Op16() override { return 0; }
-    IHelpPopupHandler* __stdcall GetHelpPopupHandler(int32_t, const char*) override {
+    void __stdcall GetHelpPopupHandler(int32_t index, const char* name,
+                                       IHelpPopupHandler** result) override {
+        gPopupHandlerIndex = index;
+        {
+            std::lock_guard<std::mutex> lock(gNameLock);
+            LastPopupHandlerName() = name ? name : "(null)";
+        }
+        if (!result) return;
+        if (*result) (*result)->Release();
+        *result = nullptr;
+        if (!gHasPopupHandler) return;
         popup.AddRef();
-        return &popup;
+        *result = &popup;
     }
     int32_t __stdcall Op18() override { return 0; }
     int32_t __stdcall Op19() override { return 0; }
@@ -130,9 +152,11 @@ public:
     int32_t __stdcall Op37() override { return 0; }
     int32_t __stdcall Op38() override { return 0; }
     const char* __stdcall GetHelpAliasModule(const char* alias) override {
+        ++gAliasCalls;
         if (alias) {
-            for (const AliasEntry& e : kAliases)
-                if (lstrcmpiA(e.alias, alias) == 0) return e.module;
+            std::lock_guard<std::mutex> lock(gNameLock);
+            for (const AliasEntry& e : Aliases())
+                if (lstrcmpiA(e.alias.c_str(), alias) == 0) return e.module.c_str();
         }
         return "";
     }
@@ -160,8 +184,31 @@ std::string LastExistName() {
 void ResetCounters() {
     gExistCalls = 0;
     gHelpPopupCalls = 0;
+    gAliasCalls = 0;
+    gPopupHandlerIndex = 0;
     std::lock_guard<std::mutex> lock(gNameLock);
     LastName().clear();
+    LastPopupHandlerName().clear();
+}
+void SetHelpAlias(const std::string& alias, const std::string& module) {
+    std::lock_guard<std::mutex> lock(gNameLock);
+    for (AliasEntry& e : Aliases())
+        if (lstrcmpiA(e.alias.c_str(), alias.c_str()) == 0) {
+            e.module = module;
+            return;
+        }
+    Aliases().push_back({alias, module});
+}
+void ResetHelpAliases() {
+    std::lock_guard<std::mutex> lock(gNameLock);
+    Aliases() = DefaultAliases();
+}
+int HelpAliasCalls() { return gAliasCalls; }
+void SetHasHelpPopupHandler(bool has) { gHasPopupHandler = has; }
+int LastHelpPopupHandlerIndex() { return gPopupHandlerIndex; }
+std::string LastHelpPopupHandlerName() {
+    std::lock_guard<std::mutex> lock(gNameLock);
+    return LastPopupHandlerName();
 }
 void* ClientObject() { return static_cast<IClient*>(&TheClient()); }
 long RefCount() { return TheClient().refs; }

@@ -19,7 +19,20 @@ void SetExistOverride(int mode);
 
 int ExistCalls();
 std::string LastExistName();  // bytes of the last name asked for ("" for a null pointer)
-void ResetCounters();         // exist calls, last name, help-popup calls
+void ResetCounters();         // exist calls, last names, help-popup and alias calls
+
+// IClient.GetHelpAliasModule answers from a table (alias compared without regard to case).
+// SetHelpAlias adds or replaces an entry; ResetHelpAliases restores the default table
+// ("PCB" -> "PCB.dll", "Shared:Colours" -> "System\\Shared.dll").
+void SetHelpAlias(const std::string& alias, const std::string& module);
+void ResetHelpAliases();
+int HelpAliasCalls();
+
+// Whether IClient.GetHelpPopupHandler hands out its handler (default true), and the
+// arguments of its last call ("(null)" for a null name).
+void SetHasHelpPopupHandler(bool has);
+int LastHelpPopupHandlerIndex();
+std::string LastHelpPopupHandlerName();
 
 void* ClientObject();  // the raw IClient pointer (also when SetHasClient(false))
 long RefCount();       // references held on the client object (1 = the host's own)

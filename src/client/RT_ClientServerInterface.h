@@ -42,7 +42,10 @@ struct IClient : IInterface {
     virtual void __stdcall Reserved14() = 0;
     virtual HWND __stdcall GetMainWindow() = 0;  // 15
     virtual void __stdcall Reserved16() = 0;
-    virtual IHelpPopupHandler* __stdcall GetHelpPopupHandler(std::int32_t Index, const char* Name) = 0;  // 17
+    // 17. The host hands the counted reference back through a hidden last parameter, as its
+    // compiler does for every interface-typed result: Result names an empty variable.
+    virtual void __stdcall GetHelpPopupHandler(std::int32_t Index, const char* Name,
+                                               IHelpPopupHandler** Result) = 0;
     virtual void __stdcall Reserved18() = 0;
     virtual void __stdcall Reserved19() = 0;
     virtual void __stdcall Reserved20() = 0;
@@ -64,7 +67,8 @@ struct IClient : IInterface {
     virtual void __stdcall Reserved36() = 0;
     virtual void __stdcall Reserved37() = 0;
     virtual void __stdcall Reserved38() = 0;
-    virtual const char* __stdcall GetHelpAliasModule(const char* Alias) = 0;  // 39
+    // 39. The host's own text: callers copy it and never free it.
+    virtual const char* __stdcall GetHelpAliasModule(const char* Alias) = 0;
     virtual void __stdcall Reserved40() = 0;
     virtual void __stdcall Reserved41() = 0;
 };
@@ -116,6 +120,7 @@ private:
 };
 
 using IClientRef = TInterfaceRef<IClient>;
+using IHelpPopupHandlerRef = TInterfaceRef<IHelpPopupHandler>;
 
 namespace RT_ClientServerInterface {
 

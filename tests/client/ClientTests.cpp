@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 
 #include "HostClient.h"
@@ -46,11 +45,15 @@ private:
 
 constexpr std::size_t ExistSpecificIndex = 62;
 
-const char* ProbeName = reinterpret_cast<const char*>(1);
+// What the probe was handed, copied during the call: the text belongs to the caller
+// and is gone once the call has returned.
+bool ProbeGotNull = false;
+std::string ProbeText = "unset";
 int ProbeCalls = 0;
 int __stdcall ExistProbe(const char* name) {
     ++ProbeCalls;
-    ProbeName = name;
+    ProbeGotNull = name == nullptr;
+    ProbeText = name ? name : "";
     return 0x1100;  // only the low byte counts: False
 }
 
@@ -99,8 +102,8 @@ TEST(ClientFileExists, EmptyNameIsAnEmptyTextNotANullPointer) {
     ProbeCalls = 0;
     EXPECT_FALSE(ClientApi::ClientFileExists(""));
     ASSERT_EQ(ProbeCalls, 1);
-    ASSERT_NE(ProbeName, nullptr);
-    EXPECT_EQ(std::strlen(ProbeName), 0u);
+    EXPECT_FALSE(ProbeGotNull);
+    EXPECT_EQ(ProbeText, "");
 }
 
 TEST(ClientFileExists, OnlyTheLowByteOfTheAnswerCounts) {
@@ -149,6 +152,33 @@ TEST(ClientObject, WithoutAClientEverythingFallsBack) {
     EXPECT_EQ(HostMainWindow::GetHostMainWindow(), nullptr);
     RT_ClientServerInterface::SetClient(saved);
     EXPECT_EQ(hostclient::RefCount(), before);
+}
+
+// The plug-in's declaration of the help operations must meet the host's slots and the way
+// the host hands back an interface result.
+TEST(ClientObject, HelpPopupHandlerArrivesCountedInTheResultVariable) {
+    long before = hostclient::HelpPopupHandlerRefCount();
+    int popups = hostclient::HelpPopupCalls();
+    {
+        IClientRef client = RT_ClientServerInterface::GetClient();
+        ASSERT_TRUE(client);
+        IHelpPopupHandlerRef handler;
+        client->GetHelpPopupHandler(-1, "", handler.put());
+        ASSERT_TRUE(handler);
+        EXPECT_EQ(hostclient::LastHelpPopupHandlerIndex(), -1);
+        EXPECT_EQ(hostclient::LastHelpPopupHandlerName(), "");
+        EXPECT_EQ(hostclient::HelpPopupHandlerRefCount(), before + 1);
+        handler->HandleHelpPopup();
+        EXPECT_EQ(hostclient::HelpPopupCalls(), popups + 1);
+    }
+    EXPECT_EQ(hostclient::HelpPopupHandlerRefCount(), before);
+}
+
+TEST(ClientObject, HelpAliasModuleIsTheHostsText) {
+    IClientRef client = RT_ClientServerInterface::GetClient();
+    ASSERT_TRUE(client);
+    EXPECT_STREQ(client->GetHelpAliasModule("Shared:Colours"), "System\\Shared.dll");
+    EXPECT_STREQ(client->GetHelpAliasModule("nothing"), "");
 }
 
 TEST(ClientObject, GetClientInterfaceLeavesTheVariableWhenUnbound) {

@@ -12,6 +12,7 @@
 #include "StackMovement.h"
 #include "client/ClientObject.h"
 #include "client/HostClient.h"
+#include "Variant.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ protected:
     void SetUp() override {
         hostclient::SetHasClient(true);
         hostclient::SetExistOverride(hostclient::ExistReal);
+        hostclient::SetHasHelpPopupHandler(true);
+        hostclient::ResetHelpAliases();
         hostclient::ResetCounters();
     }
     void TearDown() override { SetUp(); }
@@ -87,9 +90,8 @@ protected:
 TEST_F(HostClientTest, ExportsEveryClientApiNameUndecorated) {
     for (const char* name : kClientApiNames)
         EXPECT_NE(HostEntry<FARPROC>(name), nullptr) << name;
-    // A decorated or wrongly cased spelling is not what a plug-in asks for.
+    // A wrongly cased spelling is not what a plug-in asks for.
     EXPECT_EQ(HostEntry<FARPROC>("ClientAPI_GetCurrentUserID"), nullptr);
-    EXPECT_EQ(HostEntry<FARPROC>("ClientAPI_ExistSpecific@4"), nullptr);
     // Stubs answer 0.
     EXPECT_EQ(HostEntry<StubFn>("ClientApi_GetCurrentUserID")(), 0);
     EXPECT_EQ(HostEntry<StubFn>("ClientAPI_ConvertFileNameToExeFileName")(), 0);
@@ -98,7 +100,7 @@ TEST_F(HostClientTest, ExportsEveryClientApiNameUndecorated) {
 // The entries that take an argument remove it, as a plug-in's stdcall call expects;
 // the stubs take none.
 TEST_F(HostClientTest, EntriesRemoveTheArgumentsTheyTake) {
-    if (!stackcheck::StackMovementMeasurable()) GTEST_SKIP() << "no callee-removed arguments on this target";
+    CORVEL_I686_ONLY("x86_64 has no callee-removed arguments");
     static const char kNoFile[] = "";
     void* client = nullptr;
     const struct {
@@ -116,6 +118,11 @@ TEST_F(HostClientTest, EntriesRemoveTheArgumentsTheyTake) {
         EXPECT_EQ(stackcheck::StackMovement(HostEntry<void*>(c.name), c.args), c.movement) << c.name;
     ASSERT_NE(client, nullptr);
     CallSlot<ULONG>(client, 2);  // Release the reference the call handed out
+}
+
+TEST_F(HostClientTest, ExportsNoStdcallDecoratedName) {
+    CORVEL_I686_ONLY("x86_64 has no stdcall name decoration");
+    EXPECT_EQ(HostEntry<FARPROC>("ClientAPI_ExistSpecific@4"), nullptr);
 }
 
 TEST_F(HostClientTest, ExistSpecificAsksTheFileSystemUnlessOverridden) {
@@ -199,17 +206,33 @@ TEST_F(HostClientTest, WindowsAreHiddenTopLevelWindowsAtTheirSlots) {
     EXPECT_NE(main, helpOwner);  // so a call at the wrong slot shows
 }
 
-TEST_F(HostClientTest, HelpPopupHandlerIsCountedAndCountsPopups) {
+TEST_F(HostClientTest, HelpPopupHandlerComesBackThroughTheResultVariable) {
     void* client = hostclient::ClientObject();
     long before = hostclient::HelpPopupHandlerRefCount();
-    void* handler = CallSlot<void*>(client, 17, std::int32_t{-1}, "");
+    void* handler = nullptr;
+    CallSlot<void>(client, 17, std::int32_t{-1}, "", &handler);
     ASSERT_NE(handler, nullptr);
+    EXPECT_EQ(hostclient::LastHelpPopupHandlerIndex(), -1);
+    EXPECT_EQ(hostclient::LastHelpPopupHandlerName(), "");
     EXPECT_EQ(hostclient::HelpPopupHandlerRefCount(), before + 1);
     CallSlot<std::int32_t>(handler, 12);
     CallSlot<std::int32_t>(handler, 12);
     EXPECT_EQ(hostclient::HelpPopupCalls(), 2);
+
+    // A reference already in the variable is released before it is overwritten.
+    CallSlot<void>(client, 17, std::int32_t{-1}, "", &handler);
+    EXPECT_EQ(hostclient::HelpPopupHandlerRefCount(), before + 1);
     CallSlot<ULONG>(handler, 2);
     EXPECT_EQ(hostclient::HelpPopupHandlerRefCount(), before);
+}
+
+TEST_F(HostClientTest, WithoutAPopupHandlerTheResultVariableStaysEmpty) {
+    void* client = hostclient::ClientObject();
+    hostclient::SetHasHelpPopupHandler(false);
+    void* handler = nullptr;
+    CallSlot<void>(client, 17, std::int32_t{-1}, "", &handler);
+    hostclient::SetHasHelpPopupHandler(true);
+    EXPECT_EQ(handler, nullptr);
 }
 
 TEST_F(HostClientTest, HelpAliasModuleLooksUpTheAliasTable) {
@@ -231,6 +254,18 @@ TEST_F(HostClientTest, HelpAliasModuleLooksUpTheAliasTable) {
         EXPECT_STREQ(m, c.module) << c.alias;
     }
     EXPECT_STREQ(CallSlot<const char*>(client, 39, static_cast<const char*>(nullptr)), "");
+}
+
+TEST_F(HostClientTest, HelpAliasTableCanBeChangedAndReset) {
+    void* client = hostclient::ClientObject();
+    hostclient::SetHelpAlias("Srv:Topic", "Plugins\\Srv.dll");
+    hostclient::SetHelpAlias("pcb", "Other.dll");
+    EXPECT_STREQ(CallSlot<const char*>(client, 39, "srv:topic"), "Plugins\\Srv.dll");
+    EXPECT_STREQ(CallSlot<const char*>(client, 39, "PCB"), "Other.dll");
+    hostclient::ResetHelpAliases();
+    EXPECT_STREQ(CallSlot<const char*>(client, 39, "Srv:Topic"), "");
+    EXPECT_STREQ(CallSlot<const char*>(client, 39, "PCB"), "PCB.dll");
+    EXPECT_EQ(hostclient::HelpAliasCalls(), 4);
 }
 
 }  // namespace

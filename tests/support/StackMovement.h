@@ -1,8 +1,8 @@
 // How far a call moves the stack pointer, for checking that a stdcall entry point
 // removes exactly the arguments its callers push. A caller that keeps a frame
 // pointer survives a callee that removes too few or too many bytes, so ordinary
-// tests do not show the fault. Only 32-bit x86 has callee-removed arguments; on
-// other targets StackMovementMeasurable() is false.
+// tests do not show the fault. Only i686 has callee-removed arguments: tests that
+// measure are i686 only (CORVEL_I686_ONLY).
 #pragma once
 
 #include <cstddef>
@@ -10,14 +10,6 @@
 #include <vector>
 
 namespace stackcheck {
-
-constexpr bool StackMovementMeasurable() {
-#if defined(__i386__)
-    return true;
-#else
-    return false;
-#endif
-}
 
 // Pushes args right to left, calls fn, and returns the stack pointer after the
 // call minus the one before the pushes: 0 when the callee removed them all, and
