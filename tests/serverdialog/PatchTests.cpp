@@ -22,8 +22,7 @@ namespace {
 
 constexpr TColor Red = 0x0000FF;
 
-// The routines' first bytes before the plug-in's modules ran (recorded by the
-// environment of ServerDialogTests.cpp would be too late: this one is registered first).
+// The routines' first bytes before the plug-in's modules ran.
 struct Routine {
     const char* name;
     void* address;
@@ -37,10 +36,11 @@ std::vector<Routine>& Routines() {
 
 void* Address(auto Function) { return reinterpret_cast<void*>(Function); }
 
-class RecordBytesEnvironment : public testing::Environment {
+// The plug-in's modules run once for the whole program, as in the host; the routines'
+// bytes are noted first.
+class ModulesEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        // Before any module: the hook is what an open dialog puts in its record.
         Routines() = {
             {"InsertControl", Address(&TWinControl::InsertControl), {}},
             {"CMShowingChanged", Address(TCustomForm::ClassRecord.FindOwnHandler(CM_SHOWINGCHANGED)), {}},
@@ -48,11 +48,18 @@ public:
             {"DoExecute", Address(&TOpenDialog::DoExecute), {}},
         };
         for (Routine& r : Routines()) std::memcpy(r.before, r.address, Rt_forms::PatchSize);
+        Modules::InitializeAll();
     }
+    void TearDown() override {
+        Modules::FinalizeAll();
+        for (const Routine& r : Routines())
+            EXPECT_EQ(0, std::memcmp(r.address, r.before, Rt_forms::PatchSize)) << r.name << " after unload";
+    }
+
+private:
+    testsupport::UnmanagedWindows unmanaged_;
 };
-// Global environments set up in the order they are added; this file's static runs first
-// only if it is initialized first, so the check below does not rely on it.
-const auto* const RecordEnv = testing::AddGlobalTestEnvironment(new RecordBytesEnvironment);
+const auto* const Env = testing::AddGlobalTestEnvironment(new ModulesEnvironment);
 
 bool Patched(const Routine& r) { return static_cast<const std::uint8_t*>(r.address)[0] == 0xE9; }
 bool Original(const Routine& r) { return std::memcmp(r.address, r.before, Rt_forms::PatchSize) == 0; }

@@ -21,13 +21,6 @@ namespace {
 
 constexpr TColor Red = 0x0000FF;
 
-class ModulesEnvironment : public testing::Environment {
-public:
-    void SetUp() override { Modules::InitializeAll(); }
-    void TearDown() override { Modules::FinalizeAll(); }
-};
-const auto* const Env = testing::AddGlobalTestEnvironment(new ModulesEnvironment);
-
 }  // namespace
 
 namespace serverdialog {
