@@ -283,6 +283,8 @@ TEST(Persistent, AssignBetweenUnrelatedClassesRaisesTheConversionError) {
         EXPECT_EQ(e.Message, "Cannot assign a TFont to a TBrush");
     }
     EXPECT_THROW(brush.Assign(nullptr), EConvertError);
+    TPen pen;
+    EXPECT_THROW(brush.Assign(&pen), EConvertError) << "one colour, but not a brush";
 
     TFont other;
     other.SetName("Arial");
