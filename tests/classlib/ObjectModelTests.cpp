@@ -259,6 +259,12 @@ TEST(StoredDefinition, CreateNewReadsNoDefinitionAndRunsNoLoaded) {
     delete form;
 }
 
+TEST(StoredDefinition, AFormMadeWithoutCreateRefusesAWindowInsteadOfRunningUnloaded) {
+    auto* form = new TDefinedForm(nullptr);
+    EXPECT_THROW(form->Handle(), EInvalidOperation);
+    delete form;
+}
+
 TEST(StoredDefinition, AFailingDefinitionFreesTheFormAndLeavesNoLoadingBehind) {
     struct TFailingForm : TDefinedForm {
         explicit TFailingForm(TComponent* Owner) : TDefinedForm(Owner) { FailDefinition = true; }
