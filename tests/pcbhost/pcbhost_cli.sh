@@ -3,28 +3,15 @@
 # Runs inside the display and wineserver that the test run provides.
 set -uo pipefail
 src="$1"; bd="$2"; work="$3"
-exe="$bd/bin/pcbhost.exe"
-rm -rf "$work"; mkdir -p "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-winpath() { local p; p="$(realpath -m -- "$1")"; printf 'Z:%s' "${p//\//\\}"; }
-# Through a file: wine's helper processes may keep a pipe open after the program ends.
-host() {
-  local rc=0
-  "$src/tools/wine-exec" "$bd" "$exe" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null || rc=$?
-  sed 's/\r$//' "$work/stdout"
-  return $rc
-}
+. "$src/tests/support/pcbhost.sh"
 
 # describe
-out="$(host describe)"
-[ "$out" = "DOS PCB 3 files (*.PCB)" ] || fail "describe printed '$out'"
+run_ok describe && { [ "$out" = "DOS PCB 3 files (*.PCB)" ] || fail "describe printed '$out'"; }
 
 # recognise: name, first line(s) as printf format, expected answer
 while IFS='|' read -r name content expected; do
   printf "$content" >"$work/$name"
-  out="$(host recognise "$(winpath "$work/$name")")"
+  run_ok recognise "$(winpath "$work/$name")" || continue
   [ "$out" = "$expected" ] || fail "recognise $name ($content): '$out', expected $expected"
 done <<'CASES'
 int.pcb|42\n0\n0\n|true
@@ -34,22 +21,21 @@ word.pcb|PCB\n42\n|false
 float.pcb|4.2\n|false
 empty.pcb||false
 CASES
-out="$(host recognise "$(winpath "$work/missing.pcb")")"
-[ "$out" = "false" ] || fail "recognise of a missing file: '$out'"
-out="$(host recognise "$(winpath "$work/int.pcb")" --host-says-missing)"
-[ "$out" = "false" ] || fail "recognise with the host saying missing: '$out'"
+run_ok recognise "$(winpath "$work/missing.pcb")" &&
+  { [ "$out" = "false" ] || fail "recognise of a missing file: '$out'"; }
+run_ok recognise "$(winpath "$work/int.pcb")" --host-says-missing &&
+  { [ "$out" = "false" ] || fail "recognise with the host saying missing: '$out'"; }
 
 # Usage errors: exit 2 and a message.
 for args in "" "frobnicate" "recognise" "import" "import $(winpath "$work/int.pcb") --confirm maybe"; do
   # shellcheck disable=SC2086
-  host $args >/dev/null
-  rc=$?
+  run $args
   [ "$rc" = 2 ] || fail "'pcbhost $args' exited $rc, expected 2"
   grep -q usage "$work/stderr" || fail "'pcbhost $args' printed no usage"
 done
 
 # Importing an unrecognised file touches nothing in the editor.
-host import "$(winpath "$work/word.pcb")" >"$work/unrecognised.json"
+run_json "$work/unrecognised.json" import "$(winpath "$work/word.pcb")" &&
 python3 - "$work/unrecognised.json" <<'PY' || fail "import of an unrecognised file"
 import json, sys
 d = json.load(open(sys.argv[1], encoding="utf-8"))
@@ -69,8 +55,8 @@ PY
 
 # A recognised, empty board imports as a success; --no-editor still runs the plug-in.
 printf '0\n0\n0\n' >"$work/zero.pcb"
-host import "$(winpath "$work/zero.pcb")" >"$work/zero.json"
-host import "$(winpath "$work/zero.pcb")" --no-editor >"$work/noeditor.json"
+run_json "$work/zero.json" import "$(winpath "$work/zero.pcb")" &&
+run_json "$work/noeditor.json" import "$(winpath "$work/zero.pcb")" --no-editor &&
 python3 - "$work/zero.json" "$work/noeditor.json" <<'PY' || fail "import of an empty board"
 import json, sys
 zero = json.load(open(sys.argv[1], encoding="utf-8"))
@@ -86,6 +72,28 @@ expect(zero["progress"]["caption"] is not None and "(PCB 3.12)" in zero["progres
 expect(none["recognised"] is True and none["result"] is True, "no editor: result")
 expect(none["board"] is None and none["progress"] is None, "no editor: board/progress")
 expect(none["objects"] == [] and not none["calls"], "no editor: objects/calls")
+for p in problems: print("  wrong:", p)
+sys.exit(1 if problems else 0)
+PY
+
+# A 14-byte file whose text count is absurd: the text loop ends at the end of the
+# file, so the import finishes at once, builds nothing and ends the progress bar.
+printf '0\r\n2000000000\n' >"$work/absurd.pcb"
+timeout 60 "$src/tools/wine-exec" "$bd" "$exe" import "$(winpath "$work/absurd.pcb")" \
+  >"$work/absurd.json" 2>"$work/stderr" </dev/null || fail "import of the absurd count did not finish"
+python3 - "$work/absurd.json" <<'PY' || fail "import of the absurd count"
+import json, sys
+d = json.loads(open(sys.argv[1], encoding="utf-8").read().replace("\r", ""))
+problems = []
+def expect(cond, what):
+    if not cond: problems.append(what)
+expect(d["result"] is True, "result")
+expect(d["objects"] == [], "objects %r" % d["objects"][:3])
+expect(d["progress"] == {"caption": d["progress"]["caption"], "total": 2, "updates": 3, "finished": 1},
+       "progress %r" % d["progress"])
+expect(d["calls"].get("PcbApi_Percent_Finish") == 1, "Percent_Finish calls")
+expect("PcbApi_CreateObject" not in d["calls"], "objects were created")
+expect(d["violations"] == [], "violations %r" % d["violations"])
 for p in problems: print("  wrong:", p)
 sys.exit(1 if problems else 0)
 PY
