@@ -5,7 +5,7 @@ import sys
 
 import pefile
 
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll", "gdi32.dll", "advapi32.dll",
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll", "gdi32.dll", "comdlg32.dll", "advapi32.dll",
                "ntdll.dll", "shell32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll"}
 DESCRIPTION = "||DOS PCB 3 files (*.PCB)|||"
 failures = []
@@ -38,6 +38,8 @@ check(exports == {"GetGlobalBuffer": 1, "RecognisedPCBFile": 2, "ImportFileIntoP
 imported = [d.dll.decode() for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
 others = [d for d in imported if d.lower() not in SYSTEM_DLLS]
 check(imported and not others, "imports only system DLLs, also %r" % others)
+# GradientFill is looked up at run time, so the DLL loads where msimg32 is missing.
+check("msimg32.dll" not in [d.lower() for d in imported], "msimg32.dll is not imported")
 
 # Resource: RCDATA named DESCRIPTION, UTF-16LE text and two zero characters.
 found = None
