@@ -139,6 +139,32 @@ void Pump() {
     }
 }
 
+// Paints the dialog with the focus in the group box's edit and takes its picture. The
+// focused look needs the dialog in the foreground, which another program on the same
+// display may take at any moment: the picture counts only when the edit had the focus
+// before and after it, and is taken again otherwise, for a few seconds at most.
+std::vector<std::uint8_t> ShootFocused(TShotDialog* Dialog, int Width, int Height) {
+    HWND w = Dialog->Handle(), edit = Dialog->GroupEdit->Handle();
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (attempt > 0) Sleep(100);
+        SetForegroundWindow(w);
+        // Focusing selects all (AutoSelect); the selection of the picture comes after.
+        Dialog->GroupEdit->SetFocus();
+        Dialog->GroupEdit->SetSelStart(5);
+        Dialog->GroupEdit->SetSelLength(4);
+        Pump();
+        if (GetFocus() != edit) continue;
+        // A steady picture: the blinking caret is not in it.
+        HideCaret(edit);
+        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        std::vector<std::uint8_t> rgb = CaptureWindow(w, Width, Height);
+        if (GetFocus() == edit) return rgb;
+    }
+    std::fprintf(stderr, "dialogshot: the dialog did not keep the focus; no edit looks focused\n");
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    return CaptureWindow(w, Width, Height);
+}
+
 // Shows the dialog, takes its picture into Out and describes it; false (with the
 // reason on standard error) when no picture could be taken or written.
 bool Shoot(const char* Out, json& Description) {
@@ -147,17 +173,7 @@ bool Shoot(const char* Out, json& Description) {
     try {
         d->Show();
         Pump();
-        // Focusing selects all (AutoSelect); the selection of the picture comes after.
-        d->GroupEdit->SetFocus();
-        d->GroupEdit->SetSelStart(5);
-        d->GroupEdit->SetSelLength(4);
-        Pump();
         HWND w = d->Handle();
-        // A steady picture: the blinking caret is not in it.
-        HideCaret(d->GroupEdit->Handle());
-        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        Pump();
-
         RECT window{}, client{};
         GetWindowRect(w, &window);
         GetClientRect(w, &client);
@@ -165,8 +181,8 @@ bool Shoot(const char* Out, json& Description) {
         const POINT origin{window.left, window.top};
         POINT clientOrigin{0, 0};
         ClientToScreen(w, &clientOrigin);
-        const std::vector<std::uint8_t> rgb = width > 0 && height > 0 ? CaptureWindow(w, width, height)
-                                                                      : std::vector<std::uint8_t>{};
+        const std::vector<std::uint8_t> rgb =
+            width > 0 && height > 0 ? ShootFocused(d, width, height) : std::vector<std::uint8_t>{};
         if (rgb.empty()) {
             std::fprintf(stderr, "dialogshot: could not read the dialog's window\n");
         } else if (!stbi_write_png(Out, width, height, 3, rgb.data(), width * 3)) {
