@@ -35,6 +35,7 @@
 #include "dialogs/Rt_formsServer.h"
 #include "dialogs/XPEdits2.h"
 #include "skin/TeControls.h"
+#include "support/DcPixels.h"
 #include "support/UnmanagedWindows.h"
 
 using namespace classlib;
@@ -98,36 +99,15 @@ json RectOf(TControl* Control, POINT Origin) {
 
 // The window with its frame, as the screen shows it, in rows of red, green and blue.
 std::vector<std::uint8_t> CaptureWindow(HWND Window, int Width, int Height) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = Width;
-    bi.bmiHeader.biHeight = -Height;  // top-down rows
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
     HDC windowDc = GetWindowDC(Window);
-    HDC memory = CreateCompatibleDC(windowDc);
-    HBITMAP bitmap = CreateDIBSection(windowDc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::vector<std::uint8_t> rgb;
-    if (bitmap) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        if (BitBlt(memory, 0, 0, Width, Height, windowDc, 0, 0, SRCCOPY)) {
-            GdiFlush();
-            const auto* p = static_cast<const std::uint32_t*>(bits);
-            const std::size_t n = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
-            rgb.resize(n * 3);
-            for (std::size_t i = 0; i < n; ++i) {
-                rgb[i * 3] = static_cast<std::uint8_t>(p[i] >> 16);
-                rgb[i * 3 + 1] = static_cast<std::uint8_t>(p[i] >> 8);
-                rgb[i * 3 + 2] = static_cast<std::uint8_t>(p[i]);
-            }
-        }
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
+    const std::vector<std::uint32_t> pixels = hostsupport::ReadPixels(windowDc, Width, Height);
     ReleaseDC(Window, windowDc);
+    std::vector<std::uint8_t> rgb(pixels.size() * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        rgb[i * 3] = static_cast<std::uint8_t>(pixels[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
+    }
     return rgb;
 }
 
