@@ -62,3 +62,29 @@ pick_run_variant() {
 configure_variant() {
   make -s -C "$CORVEL_ROOT" "configure-$2" BUILD_DIR="$1"
 }
+
+# build_for_run BASE WHAT TARGET: builds TARGET in RUN_DIR (pick_run_variant first),
+# configuring the folder when it has never been, or again when it does not know TARGET
+# yet (a folder configured before TARGET was added); on failure shows the log and says so.
+build_for_run() {
+  local log rc=0
+  log="$(mktemp)"
+  if ! { [ -f "$RUN_DIR/CMakeCache.txt" ] || configure_variant "$1" "$RUN_VARIANT"; } >"$log" 2>&1 ||
+     ! { cmake --build "$RUN_DIR" --target help 2>/dev/null | grep -qx "\.\.\. $3" ||
+         cmake "$RUN_DIR"; } >>"$log" 2>&1 ||
+     ! cmake --build "$RUN_DIR" --target "$3" -j "$(nproc)" >>"$log" 2>&1; then
+    cat "$log" >&2
+    echo "$2: the $RUN_VARIANT build failed" >&2
+    rc=1
+  fi
+  rm -f "$log"
+  return $rc
+}
+
+# winpath PATH: PATH as a Windows program under wine sees it (wine maps Z: to the Unix
+# root).
+winpath() {
+  local p
+  p="$(realpath -m -- "$1")"
+  printf 'Z:%s' "${p//\//\\}"
+}

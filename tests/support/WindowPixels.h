@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/DcPixels.h"
+
 namespace testsupport {
 
 class WindowPixels {
@@ -17,27 +19,10 @@ public:
         GetClientRect(window, &r);
         width_ = r.right;
         height_ = r.bottom;
-        if (width_ <= 0 || height_ <= 0) return;
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = width_;
-        bi.bmiHeader.biHeight = -height_;  // top-down rows
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
         HDC screen = GetDC(window);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width_, height_, screen, 0, 0, SRCCOPY);
-        GdiFlush();
-        const auto* p = static_cast<const std::uint32_t*>(bits);
-        pixels_.assign(p, p + static_cast<std::size_t>(width_) * height_);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
+        pixels_ = hostsupport::ReadPixels(screen, width_, height_);
         ReleaseDC(window, screen);
+        if (pixels_.empty()) width_ = height_ = 0;
     }
 
     int Width() const { return width_; }

@@ -1,0 +1,195 @@
+// dialogshot.exe, run once: the picture it writes is the dialog's whole window, and what
+// the restyled controls draw is in it, in this system's colours.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "HostPaths.h"
+#include "classlib/Graphics.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+struct Rect {
+    int left, top, right, bottom;
+    friend std::ostream& operator<<(std::ostream& O, const Rect& R) {
+        return O << "[" << R.left << "," << R.top << "," << R.right << "," << R.bottom << "]";
+    }
+};
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+    int Sum() const { return r + g + b; }
+    friend std::ostream& operator<<(std::ostream& O, const Rgb& C) {
+        return O << "(" << C.r << "," << C.g << "," << C.b << ")";
+    }
+};
+
+Rgb ColorOf(classlib::TColor Color) {
+    const COLORREF c = classlib::ColorToRGB(Color);
+    return Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+// Runs Exe with Args, its standard output into a file; the exit code, or -1 when it
+// could not start or did not end in time (it is then stopped).
+int RunProgram(const std::string& Exe, const std::string& Args, const std::string& OutputFile) {
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    HANDLE out = CreateFileA(OutputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return -1;
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string commandLine = "\"" + Exe + "\" " + Args;
+    const BOOL started =
+        CreateProcessA(Exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(out);
+    if (!started) return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(pi.hProcess, 45000) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(pi.hProcess, &code);
+    } else {
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, 5000);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
+std::string TempFile(const char* Prefix) {
+    char folder[MAX_PATH] = {}, file[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    GetTempFileNameA(folder, Prefix, 0, file);
+    return file;
+}
+
+// One run of the tool for all tests: the picture and what the tool says is in it.
+class DialogShot : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string png = TempFile("dsp"), stdoutFile = TempFile("dso");
+        ExitCode = RunProgram(hostsupport::ExeFolder() + "dialogshot.exe", "\"" + png + "\"", stdoutFile);
+        std::ifstream in(stdoutFile);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.close();
+        Description = json::parse(text, nullptr, false);
+        int channels = 0;
+        Pixels.reset(stbi_load(png.c_str(), &Width, &Height, &channels, 3));
+        DeleteFileA(png.c_str());
+        DeleteFileA(stdoutFile.c_str());
+    }
+    static void TearDownTestSuite() { Pixels.reset(); }
+
+    void SetUp() override {
+        ASSERT_EQ(ExitCode, 0);
+        ASSERT_TRUE(Description.is_object()) << "standard output is no JSON document";
+        ASSERT_TRUE(Pixels) << "no PNG was written: " << stbi_failure_reason();
+    }
+
+    static Rect RectOf(const char* Name) {
+        const json& r = Description.at(Name);
+        return Rect{r.at(0).get<int>(), r.at(1).get<int>(), r.at(2).get<int>(), r.at(3).get<int>()};
+    }
+    static Rgb At(int X, int Y) {
+        const std::uint8_t* p = Pixels.get() + (static_cast<std::size_t>(Y) * Width + X) * 3;
+        return Rgb{p[0], p[1], p[2]};
+    }
+    static int Count(const Rect& R, const Rgb& C) {
+        int n = 0;
+        for (int y = R.top; y < R.bottom; ++y)
+            for (int x = R.left; x < R.right; ++x) n += At(x, y) == C;
+        return n;
+    }
+    // The pixels of R's top row that are not C.
+    static int TopRowOtherThan(const Rect& R, const Rgb& C) {
+        int n = 0;
+        for (int x = R.left; x < R.right; ++x) n += !(At(x, R.top) == C);
+        return n;
+    }
+
+    struct Freer {
+        void operator()(std::uint8_t* P) const { stbi_image_free(P); }
+    };
+    static inline int ExitCode = -1;
+    static inline json Description;
+    static inline std::unique_ptr<std::uint8_t, Freer> Pixels;
+    static inline int Width = 0, Height = 0;
+};
+
+TEST_F(DialogShot, ThePictureIsTheWholeWindowAroundTheControls) {
+    EXPECT_EQ(Width, Description.at("width").get<int>());
+    EXPECT_EQ(Height, Description.at("height").get<int>());
+    // The frame on every side, the caption above.
+    const Rect client = RectOf("client");
+    EXPECT_GT(client.left, 0) << client;
+    EXPECT_GT(client.top, client.left) << client;
+    EXPECT_LT(client.right, Width) << client;
+    EXPECT_LT(client.bottom, Height) << client;
+    for (const char* name : {"label", "checkBox", "groupBox", "groupEdit", "dialogEdit", "frame"}) {
+        const Rect r = RectOf(name);
+        EXPECT_TRUE(r.left >= client.left && r.top >= client.top && r.right <= client.right &&
+                    r.bottom <= client.bottom && r.left < r.right && r.top < r.bottom)
+            << name << " " << r << " in " << client;
+    }
+}
+
+TEST_F(DialogShot, TheGrayLabelIsDrawnInTheDarkShadow) {
+    ASSERT_NE(ColorOf(classlib::clGrayText), ColorOf(classlib::cl3DDkShadow));
+    // Smoothed text only blends toward the lighter background: its darkest pixels are
+    // the text colour itself.
+    const Rect r = RectOf("label");
+    Rgb darkest{255, 255, 255};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (At(x, y).Sum() < darkest.Sum()) darkest = At(x, y);
+    EXPECT_EQ(darkest, ColorOf(classlib::cl3DDkShadow)) << r;
+}
+
+TEST_F(DialogShot, TheFocusedEditInTheGroupBoxIsOpaqueAndShowsItsSelection) {
+    const Rect edit = RectOf("groupEdit");
+    EXPECT_EQ(TopRowOtherThan(edit, ColorOf(classlib::clBtnShadow)), 0) << "outer frame of " << edit;
+    const Rect inner{edit.left + 1, edit.top + 1, edit.right - 1, edit.bottom - 1};
+    EXPECT_EQ(TopRowOtherThan(inner, ColorOf(classlib::clWindow)), 0) << "inner frame of " << edit;
+    EXPECT_GT(Count(edit, ColorOf(classlib::clHighlight)), 0) << edit;
+    EXPECT_GT(Count(edit, ColorOf(classlib::clHighlightText)), 0) << edit;
+}
+
+TEST_F(DialogShot, TheEditOnTheDialogIsTransparentWithBlueText) {
+    const Rect edit = RectOf("dialogEdit");
+    // No frame and no fill: its top row is the dialog's background just above it.
+    EXPECT_EQ(TopRowOtherThan(edit, At(edit.left, edit.top - 1)), 0) << edit;
+    EXPECT_GT(Count(edit, Rgb{0, 0, 255}), 0) << edit;
+    EXPECT_EQ(Count(edit, ColorOf(classlib::clHighlight)), 0) << "nothing selected in " << edit;
+}
+
+}  // namespace
