@@ -49,8 +49,9 @@ TCustomForm::~TCustomForm() { Destroying(); }
 void TCustomForm::AfterConstruction() {
     TScrollingWinControl::AfterConstruction();
     if (FCreatedNew) return;
-    ReadStoredDefinition();
+    // Set first: Loaded, inside the reading, may need the window already.
     FDefinitionRead = true;
+    ReadStoredDefinition();
 }
 
 void TCustomForm::Show() {

@@ -93,7 +93,18 @@ void TTeThemeGroupBox::Paint() {
     c->FillRect(r);
     c->Brush()->SetColor(clBtnShadow);
     c->FrameRect(Rect(0, 6, r.right, r.bottom));
-    DrawCaption(c, Font(), Text(), Rect(8, 0, r.right - 8, 14), DT_LEFT | DT_TOP | DT_SINGLELINE);
+    // The caption interrupts the frame's top line.
+    TRect caption = Rect(8, 0, r.right - 8, 14);
+    c->SetFont(Font());
+    RECT measured = caption;
+    const std::string text = Text();
+    DrawTextA(c->Handle(), text.c_str(), static_cast<int>(text.size()), &measured,
+              DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    if (!text.empty()) {
+        c->Brush()->SetColor(Color());
+        c->FillRect(Rect(caption.left - 2, caption.top, std::min<int>(measured.right + 2, r.right), caption.bottom));
+    }
+    DrawCaption(c, Font(), text, caption, DT_LEFT | DT_TOP | DT_SINGLELINE);
 }
 
 // ---- Tabs ---------------------------------------------------------------------------

@@ -75,6 +75,7 @@ void TTeThemeForm::Attach() {
     FSavedWindowProc = FForm->WindowProc;
     FForm->WindowProc = [this](TMessage& m) {
         FSavedWindowProc(m);
+        if (FActive && m.Msg == WM_NCPAINT) PaintFrame();
         if (!FActive || m.Msg != WM_NCCALCSIZE) return;
         RECT& r = m.WParam ? reinterpret_cast<NCCALCSIZE_PARAMS*>(m.LParam)->rgrc[0] : *reinterpret_cast<RECT*>(m.LParam);
         r.left = std::min(r.left + FrameExtra, r.right);
@@ -82,6 +83,26 @@ void TTeThemeForm::Attach() {
         r.top = std::min(r.top + FrameExtra + CaptionExtra, r.bottom);
         r.bottom = std::max(r.bottom - FrameExtra, r.top);
     };
+}
+
+// The frame's extra width, in the theme's face colour, around the client area.
+void TTeThemeForm::PaintFrame() {
+    HWND window = FForm->Handle();
+    RECT bounds{}, client{};
+    GetWindowRect(window, &bounds);
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    OffsetRect(&client, origin.x - bounds.left, origin.y - bounds.top);
+    RECT ring{client.left - FrameExtra, client.top - FrameExtra - CaptionExtra, client.right + FrameExtra,
+              client.bottom + FrameExtra};
+    TTeTheme* theme = FThemeEngine ? FThemeEngine->Theme() : nullptr;
+    HDC dc = GetWindowDC(window);
+    ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    HBRUSH brush = CreateSolidBrush(classlib::ColorToRGB(theme ? theme->GetColor(TeColorFace) : classlib::clBtnFace));
+    FillRect(dc, &ring, brush);
+    DeleteObject(brush);
+    ReleaseDC(window, dc);
 }
 
 void TTeThemeForm::FrameChanged() {

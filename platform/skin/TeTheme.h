@@ -123,6 +123,7 @@ class TTeThemeForm : public TComponent {
 private:
     void Attach();
     void FrameChanged();
+    void PaintFrame();
     bool FActive = false;
     TTeThemeEngine* FThemeEngine = nullptr;
     classlib::TCustomForm* FForm = nullptr;
