@@ -241,20 +241,25 @@ public:
         RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
     }
+    // Pixels are read with the caret hidden.
     COLORREF Pixel(int X, int Y) {
+        HideCaret(Window());
         HDC Dc = GetDC(Window());
         COLORREF C = GetPixel(Dc, X, Y);
         ReleaseDC(Window(), Dc);
+        ShowCaret(Window());
         return C;
     }
     // How many pixels of the rectangle (client, right and bottom exclusive) have colour C.
     int CountColor(RECT R, classlib::TColor Color) {
         const COLORREF Want = classlib::ColorToRGB(Color);
+        HideCaret(Window());
         HDC Dc = GetDC(Window());
         int N = 0;
         for (int Y = R.top; Y < R.bottom; ++Y)
             for (int X = R.left; X < R.right; ++X) N += GetPixel(Dc, X, Y) == Want;
         ReleaseDC(Window(), Dc);
+        ShowCaret(Window());
         return N;
     }
     static int Area(RECT R) { return (R.right - R.left) * (R.bottom - R.top); }
