@@ -41,6 +41,7 @@ void FinalizeClassLib() {
     ScreenObject = nullptr;
     ApplicationObject = nullptr;
     UnregisterControlWindowClass();
+    ReleaseDialogLibrary();
 }
 
 }  // namespace classlib

@@ -27,7 +27,8 @@ class TOpenDialog : public TCommonDialog {
     CLASSLIB_CLASS(TOpenDialog, TCommonDialog)
     using TCommonDialog::TCommonDialog;
 
-    // DoExecute with the system's dialog function (SystemCalls.GetOpenFileNameA).
+    // DoExecute with the system's dialog function (SystemCalls.GetOpenFileNameA, or
+    // comdlg32's GetOpenFileNameA).
     bool Execute() override;
     // Fills an open-file-name record (with OpenDialogHookProc as its hook) and runs
     // TaskModalDialog; True when the user chose a file, which FileName then holds.
@@ -53,6 +54,11 @@ class TMessageForm : public TForm {
     CLASSLIB_CLASS(TMessageForm, TForm)
     TMessageForm(TComponent* Owner, int Dummy);
 };
+
+// comdlg32's GetOpenFileNameA, the library loaded on first use; null when it is missing.
+TOpenFileNameFunc SystemOpenFileNameFunction();
+// Lets the library go (the class library's finalization).
+void ReleaseDialogLibrary();
 
 // A new, hidden message form without owner, for the caller to show and free. The
 // stand-in makes no buttons: Buttons other than none raise EInvalidOperation.

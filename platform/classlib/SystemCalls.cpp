@@ -20,7 +20,7 @@ const TSystemCalls DefaultSystemCalls = {
     .LoadLibraryA = &::LoadLibraryA,
     .GetProcAddress = &::GetProcAddress,
     .FreeLibrary = &::FreeLibrary,
-    .GetOpenFileNameA = &::GetOpenFileNameA,
+    .GetOpenFileNameA = nullptr,
     .HostFolder = nullptr,
 };
 

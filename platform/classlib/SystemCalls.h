@@ -39,6 +39,8 @@ struct TSystemCalls {
     decltype(&::LoadLibraryA) LoadLibraryA;
     decltype(&::GetProcAddress) GetProcAddress;
     decltype(&::FreeLibrary) FreeLibrary;
+    // Null: comdlg32's own, loaded when an open dialog first runs (the library is not
+    // imported, so that loading the plug-in starts no more of the system than it needs).
     decltype(&::GetOpenFileNameA) GetOpenFileNameA;
     // Folder that stands for the host executable's folder, with its trailing "\";
     // null means the folder of the process's executable.
