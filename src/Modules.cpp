@@ -8,7 +8,9 @@
 #include "client/RT_ClientServerInterface.h"
 #include "client/Rt_Param.h"
 #include "client/Rt_Util.h"
+#include "dialogs/Rt_forms.h"
 #include "dialogs/XPEdits2.h"
+#include "dialogs/XPUtils.h"
 #include "importer/Load.h"
 #include "pcb/PCBProcs.h"
 #include "skin/GlobalBuffer.h"
@@ -23,18 +25,21 @@ struct ModuleEntry {
 };
 
 // Load order: run-time first, then the class library, the module state of the client
-// interface, the skinning pack, the edit control's list of edits, the client-API binding
-// (three modules bind it, the last one fetches the client object), the module utilities,
-// the editor binding, and the importer last. Finalization runs the same list backwards.
+// interface, the skinning pack, the dialogs' gradient helpers and the edit control's list
+// of edits, the client-API binding (three modules bind it, the last one fetches the client
+// object), the dialog module, the module utilities, the editor binding, and the importer
+// last. Finalization runs the same list backwards.
 constexpr ModuleEntry ModuleList[] = {
     {"System", Rt_Util::InitializeSystemVersion, nullptr},
     {"ClassLib", classlib::InitializeClassLib, classlib::FinalizeClassLib},
     {"Rt_Param", Rt_Param::InitializeRtParam, Rt_Param::FinalizeRtParam},
     {"GlobalBuffer", GlobalBuffer::InitializeGlobalBuffer, GlobalBuffer::FinalizeGlobalBuffer},
+    {"XPUtils", XPUtils::InitializeXPUtils, XPUtils::FinalizeXPUtils},
     {"XPEdits2", XPEdits2::InitializeXPEdits2, XPEdits2::FinalizeXPEdits2},
     {"HostMainWindow", ClientApi::InitializeClientApiUser, nullptr},
     {"ClientApi", ClientApi::InitializeClientApi, nullptr},
     {"RT_ClientServerInterface", RT_ClientServerInterface::InitializeClientServerInterface, nullptr},
+    {"Rt_forms", Rt_forms::InitializeRtForms, Rt_forms::FinalizeRtForms},
     {"ClientMessageBox", ClientMessageBox::InitializeClientMessageBox,
      ClientMessageBox::FinalizeClientMessageBox},
     {"Rt_Util", Rt_Util::InitializeRtUtil, Rt_Util::FinalizeRtUtil},

@@ -8,7 +8,8 @@ seconds="${FUZZ_SECONDS:-60}"
 
 find_rt() { ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null | head -1; }
 SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO=sudo
+# Never wait for a password: there may be no terminal.
+[ "$(id -u)" -ne 0 ] && SUDO="sudo -n"
 install() {
   echo "fuzz: installing $*"
   $SUDO apt-get update -qq

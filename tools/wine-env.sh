@@ -1,8 +1,27 @@
 # Sourced: the project's private, quiet wine set-up for a build folder ($1 or $BUILD_DIR).
+# The build folder's variant (written by its configure step) picks the loader and the
+# prefix: i686 runs in a win32 prefix, x86_64 in a win64 one. Each calls its loader
+# directly: Debian's `wine` wrapper takes the 32-bit loader whenever wine32 is installed.
 _bd="${1:-${BUILD_DIR:-build}}"
-export WINEPREFIX="$(cd "$_bd" && pwd)/wineprefix"
-export WINEARCH=win32
+mkdir -p "$_bd"
+export CORVEL_BUILD_DIR="$(cd "$_bd" && pwd)"
+CORVEL_VARIANT=i686
+[ -f "$CORVEL_BUILD_DIR/corvel-variant" ] && read -r CORVEL_VARIANT <"$CORVEL_BUILD_DIR/corvel-variant"
+export CORVEL_VARIANT
+export WINEPREFIX="$CORVEL_BUILD_DIR/wineprefix"
+case "$CORVEL_VARIANT" in
+  x86_64) export WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64 ;;
+  *) export WINEARCH=win32 WINELOADER=/usr/lib/wine/wine ;;
+esac
 export WINEDEBUG=-all
-# Never offer to install Mono or Gecko.
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+# Never offer to install Mono or Gecko, write no menu entries into the user's desktop, and
+# skip the browser's registration: the tests need none of them.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d;iexplore.exe=d"
+# Where a ctest run without a wrapper keeps the display and the server of its session.
+export CORVEL_SESSION_DIR="$CORVEL_BUILD_DIR/wine-session"
+if [ -z "${DISPLAY:-}" ] && [ -s "$CORVEL_SESSION_DIR/display" ] &&
+   kill -0 "$(cat "$CORVEL_SESSION_DIR/xvfb.pid" 2>/dev/null)" 2>/dev/null; then
+  DISPLAY=":$(cat "$CORVEL_SESSION_DIR/display")"
+  export DISPLAY
+fi
 unset _bd

@@ -89,13 +89,16 @@ double TicksToSeconds(std::int64_t ticks) {
 
 // Replaces the slot of dllName!funcName in module's import address table. Slots are
 // found by name where the import lookup table is there, else by the resolved address.
+// The headers and thunks are those of this process's own width: PE32 with 4-byte
+// slots on i686, PE32+ with 8-byte slots on x86_64.
 bool PatchImport(HMODULE module, const char* dllName, const char* funcName, void* replacement,
                  void** original) {
     auto* base = reinterpret_cast<BYTE*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     if (dos->e_magic != IMAGE_DOS_SIGNATURE) return false;
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     if (nt->Signature != IMAGE_NT_SIGNATURE) return false;
+    if (nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) return false;
     const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (!dir.VirtualAddress) return false;
     HMODULE dll = GetModuleHandleA(dllName);
@@ -104,13 +107,13 @@ bool PatchImport(HMODULE module, const char* dllName, const char* funcName, void
     bool patched = false;
     for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name; ++imp) {
         if (_stricmp(reinterpret_cast<const char*>(base + imp->Name), dllName) != 0) continue;
-        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + imp->FirstThunk);
+        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
         const auto* name = imp->OriginalFirstThunk
-                               ? reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + imp->OriginalFirstThunk)
+                               ? reinterpret_cast<const IMAGE_THUNK_DATA*>(base + imp->OriginalFirstThunk)
                                : nullptr;
         for (; slot->u1.Function; ++slot, name = name ? name + 1 : nullptr) {
             bool match;
-            if (name && !IMAGE_SNAP_BY_ORDINAL32(name->u1.Ordinal)) {
+            if (name && !IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) {
                 const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
                 match = std::strcmp(reinterpret_cast<const char*>(byName->Name), funcName) == 0;
             } else {
@@ -120,7 +123,7 @@ bool PatchImport(HMODULE module, const char* dllName, const char* funcName, void
             DWORD old = 0;
             if (!VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &old)) return false;
             *original = reinterpret_cast<void*>(slot->u1.Function);
-            slot->u1.Function = reinterpret_cast<DWORD>(replacement);
+            slot->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
             VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, old, &old);
             patched = true;
         }

@@ -8,16 +8,7 @@
 #include "classlib/Messages.h"
 #include "classlib/SystemCalls.h"
 #include "classlib/TypInfo.h"
-
-// Stand-in until XPUtils is merged.
-namespace XPUtils {
-static bool IsEnabledAlongParents(classlib::TControl* Control) {
-    if (!Control) return false;
-    for (classlib::TControl* c = Control; c; c = c->Parent())
-        if (!c->Enabled()) return false;
-    return true;
-}
-}  // namespace XPUtils
+#include "dialogs/XPUtils.h"
 
 namespace XPEdits2 {
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 
 #include "HostClient.h"
@@ -46,11 +45,15 @@ private:
 
 constexpr std::size_t ExistSpecificIndex = 62;
 
-const char* ProbeName = reinterpret_cast<const char*>(1);
+// What the probe was handed, copied during the call: the text belongs to the caller
+// and is gone once the call has returned.
+bool ProbeGotNull = false;
+std::string ProbeText = "unset";
 int ProbeCalls = 0;
 int __stdcall ExistProbe(const char* name) {
     ++ProbeCalls;
-    ProbeName = name;
+    ProbeGotNull = name == nullptr;
+    ProbeText = name ? name : "";
     return 0x1100;  // only the low byte counts: False
 }
 
@@ -99,8 +102,8 @@ TEST(ClientFileExists, EmptyNameIsAnEmptyTextNotANullPointer) {
     ProbeCalls = 0;
     EXPECT_FALSE(ClientApi::ClientFileExists(""));
     ASSERT_EQ(ProbeCalls, 1);
-    ASSERT_NE(ProbeName, nullptr);
-    EXPECT_EQ(std::strlen(ProbeName), 0u);
+    EXPECT_FALSE(ProbeGotNull);
+    EXPECT_EQ(ProbeText, "");
 }
 
 TEST(ClientFileExists, OnlyTheLowByteOfTheAnswerCounts) {

@@ -3,14 +3,12 @@
 # program, checked call by call and field by field against the editor's defaults.
 set -uo pipefail
 src="$1"; bd="$2"; work="$3"
-rm -rf "$work"; mkdir -p "$work"
-winpath() { local p; p="$(realpath -m -- "$1")"; printf 'Z:%s' "${p//\//\\}"; }
-host() { "$src/tools/wine-exec" "$bd" "$bd/bin/pcbhost.exe" "$@" | sed 's/\r$//'; }
+. "$src/tests/support/pcbhost.sh"
 
 # Type 30 (12 mils), X1 10, X2 -20, Y1 30, Y2 40, DOS layer 6 (BottomLayer).
 printf '1\n30 10 -20 30 40 6\n0\n0\n' >"$work/track.pcb"
-host import "$(winpath "$work/track.pcb")" --log >"$work/import.json" || { echo "import failed"; exit 1; }
-host defaults >"$work/defaults.json" || { echo "defaults failed"; exit 1; }
+run_json "$work/import.json" import "$(winpath "$work/track.pcb")" --log || exit 1
+run_json "$work/defaults.json" defaults || exit 1
 
 python3 - "$work/import.json" "$work/defaults.json" <<'PY'
 import json, sys

@@ -24,12 +24,16 @@ SIZE_T PrivateBytes() {
     return total;
 }
 
-// Growth of committed memory per load and unload of the DLL, after a warm-up.
-double GrowthPerLoad(const char* dll) {
+// Growth of committed memory per load and unload of the DLL, after a warm-up. Every
+// load has msimg32.dll in the process (the gradient helpers hold it) when
+// withMsimg32, and every unload lets it go again.
+double GrowthPerLoad(const char* dll, bool withMsimg32) {
     constexpr int Loads = 100;
-    auto cycle = [dll] {
+    auto cycle = [dll, withMsimg32] {
+        EXPECT_EQ(GetModuleHandleA("msimg32.dll"), nullptr);
         HMODULE m = LoadLibraryA(dll);
         EXPECT_NE(m, nullptr) << dll;
+        EXPECT_EQ(GetModuleHandleA("msimg32.dll") != nullptr, withMsimg32) << dll;
         EXPECT_TRUE(FreeLibrary(m));
         EXPECT_EQ(GetModuleHandleA(dll), nullptr) << dll;
     };
@@ -49,8 +53,9 @@ TEST(Lifecycle, RepeatedLoadsLeaveNoModuleStateBehind) {
     // The static run-time leaves a little behind on every unload whatever the DLL does;
     // the plug-in's own state (a 64000-byte buffer, a screen-sized drawing buffer, lists,
     // tables and mirrors) must add nothing to that.
-    const double baseline = GrowthPerLoad("lifecycle_baseline.dll");
-    const double plugin = GrowthPerLoad("Corvel.dll");
+    ASSERT_EQ(GetModuleHandleA("msimg32.dll"), nullptr) << "something else holds msimg32 in this process";
+    const double baseline = GrowthPerLoad("lifecycle_baseline.dll", false);
+    const double plugin = GrowthPerLoad("Corvel.dll", true);
     EXPECT_LT(plugin, baseline + 16 * 1024) << "baseline " << baseline << " bytes per load, plug-in " << plugin;
     // The client object is borrowed, never kept with a reference.
     EXPECT_EQ(hostclient::RefCount(), refs);

@@ -14,6 +14,7 @@
 #include "pcb/PCBProcs.h"
 #include "pcb/Pcbclass.h"
 #include "pcb/Pcbtypes.h"
+#include "Variant.h"
 
 using namespace PCBProcs;
 
@@ -35,27 +36,34 @@ unsigned short X87Control() {
 }
 void SetX87Control(unsigned short Cw) { __asm__ __volatile__("fldcw %0" : : "m"(Cw) : "memory"); }
 
-TEST(Conversions, DegToRadRoundsTheExtendedProductOnceWhateverTheX87Precision) {
-    struct Row {
-        double Degrees;
-        double Radians;
-    };
-    const Row Rows[] = {
-        {30.0, 0.5235987755982989},   // the double nearest pi/6; a double factor gives ...988
-        {180.0, 3.141592653589793},
-        {90.0, 1.5707963267948966},
-        {-30.0, -0.5235987755982989},
-        {0.0, 0.0},
-        // Products whose 64-bit rounding lands on a half of the double: rounding the
-        // exact product straight to a double would give the neighbour below.
-        {1196.25, 0x1.4e0e57400a2ccp+4},
-        {1631.25, 0x1.c787eb5753b16p+4},
-    };
+struct DegRow {
+    double Degrees;
+    double Radians;
+};
+const DegRow DegRows[] = {
+    {30.0, 0.5235987755982989},   // the double nearest pi/6; a double factor gives ...988
+    {180.0, 3.141592653589793},
+    {90.0, 1.5707963267948966},
+    {-30.0, -0.5235987755982989},
+    {0.0, 0.0},
+    // Products whose 64-bit rounding lands on a half of the double: rounding the
+    // exact product straight to a double would give the neighbour below.
+    {1196.25, 0x1.4e0e57400a2ccp+4},
+    {1631.25, 0x1.c787eb5753b16p+4},
+};
+
+TEST(Conversions, DegToRadRoundsTheExtendedProductOnce) {
+    for (const DegRow& R : DegRows) EXPECT_EQ(DegToRad(R.Degrees), R.Radians) << R.Degrees;
+}
+
+TEST(Conversions, DegToRadRoundsTheSameWhateverTheHostsX87Precision) {
+    CORVEL_I686_ONLY("only 32-bit hosts compute doubles on the x87 and may lower its precision");
     const unsigned short Saved = X87Control();
     // 24- and 53-bit precision are what host processes may run with; 64-bit is the x87 default.
     for (unsigned short Precision : {0x0000, 0x0200, 0x0300}) {
         SetX87Control(static_cast<unsigned short>((Saved & ~0x0300) | Precision));
-        for (const Row& R : Rows) EXPECT_EQ(DegToRad(R.Degrees), R.Radians) << R.Degrees << " pc " << Precision;
+        for (const DegRow& R : DegRows)
+            EXPECT_EQ(DegToRad(R.Degrees), R.Radians) << R.Degrees << " pc " << Precision;
         EXPECT_EQ(X87Control() & 0x0300, Precision) << "control word not restored";
     }
     SetX87Control(Saved);

@@ -10,6 +10,7 @@
 
 #include "client/ClientObject.h"
 #include "client/HostClient.h"
+#include "Variant.h"
 
 namespace {
 
@@ -87,12 +88,16 @@ protected:
 TEST_F(HostClientTest, ExportsEveryClientApiNameUndecorated) {
     for (const char* name : kClientApiNames)
         EXPECT_NE(HostEntry<FARPROC>(name), nullptr) << name;
-    // A decorated or wrongly cased spelling is not what a plug-in asks for.
+    // A wrongly cased spelling is not what a plug-in asks for.
     EXPECT_EQ(HostEntry<FARPROC>("ClientAPI_GetCurrentUserID"), nullptr);
-    EXPECT_EQ(HostEntry<FARPROC>("ClientAPI_ExistSpecific@4"), nullptr);
     // Stubs answer 0 and leave the stack balanced.
     EXPECT_EQ(HostEntry<StubFn>("ClientApi_GetCurrentUserID")(), 0);
     EXPECT_EQ(HostEntry<StubFn>("ClientAPI_ConvertFileNameToExeFileName")(), 0);
+}
+
+TEST_F(HostClientTest, ExportsNoStdcallDecoratedName) {
+    CORVEL_I686_ONLY("x86_64 has no stdcall name decoration");
+    EXPECT_EQ(HostEntry<FARPROC>("ClientAPI_ExistSpecific@4"), nullptr);
 }
 
 TEST_F(HostClientTest, ExistSpecificAsksTheFileSystemUnlessOverridden) {

@@ -3,28 +3,15 @@
 # Runs inside the display and wineserver that the test run provides.
 set -uo pipefail
 src="$1"; bd="$2"; work="$3"
-exe="$bd/bin/pcbhost.exe"
-rm -rf "$work"; mkdir -p "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-winpath() { local p; p="$(realpath -m -- "$1")"; printf 'Z:%s' "${p//\//\\}"; }
-# Through a file: wine's helper processes may keep a pipe open after the program ends.
-host() {
-  local rc=0
-  "$src/tools/wine-exec" "$bd" "$exe" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null || rc=$?
-  sed 's/\r$//' "$work/stdout"
-  return $rc
-}
+. "$src/tests/support/pcbhost.sh"
 
 # describe
-out="$(host describe)"
-[ "$out" = "DOS PCB 3 files (*.PCB)" ] || fail "describe printed '$out'"
+run_ok describe && { [ "$out" = "DOS PCB 3 files (*.PCB)" ] || fail "describe printed '$out'"; }
 
 # recognise: name, first line(s) as printf format, expected answer
 while IFS='|' read -r name content expected; do
   printf "$content" >"$work/$name"
-  out="$(host recognise "$(winpath "$work/$name")")"
+  run_ok recognise "$(winpath "$work/$name")" || continue
   [ "$out" = "$expected" ] || fail "recognise $name ($content): '$out', expected $expected"
 done <<'CASES'
 int.pcb|42\n0\n0\n|true
@@ -34,22 +21,21 @@ word.pcb|PCB\n42\n|false
 float.pcb|4.2\n|false
 empty.pcb||false
 CASES
-out="$(host recognise "$(winpath "$work/missing.pcb")")"
-[ "$out" = "false" ] || fail "recognise of a missing file: '$out'"
-out="$(host recognise "$(winpath "$work/int.pcb")" --host-says-missing)"
-[ "$out" = "false" ] || fail "recognise with the host saying missing: '$out'"
+run_ok recognise "$(winpath "$work/missing.pcb")" &&
+  { [ "$out" = "false" ] || fail "recognise of a missing file: '$out'"; }
+run_ok recognise "$(winpath "$work/int.pcb")" --host-says-missing &&
+  { [ "$out" = "false" ] || fail "recognise with the host saying missing: '$out'"; }
 
 # Usage errors: exit 2 and a message.
 for args in "" "frobnicate" "recognise" "import" "import $(winpath "$work/int.pcb") --confirm maybe"; do
   # shellcheck disable=SC2086
-  host $args >/dev/null
-  rc=$?
+  run $args
   [ "$rc" = 2 ] || fail "'pcbhost $args' exited $rc, expected 2"
   grep -q usage "$work/stderr" || fail "'pcbhost $args' printed no usage"
 done
 
 # Importing an unrecognised file touches nothing in the editor.
-host import "$(winpath "$work/word.pcb")" >"$work/unrecognised.json"
+run_json "$work/unrecognised.json" import "$(winpath "$work/word.pcb")" &&
 python3 - "$work/unrecognised.json" <<'PY' || fail "import of an unrecognised file"
 import json, sys
 d = json.load(open(sys.argv[1], encoding="utf-8"))
@@ -69,8 +55,8 @@ PY
 
 # A recognised, empty board imports as a success; --no-editor still runs the plug-in.
 printf '0\n0\n0\n' >"$work/zero.pcb"
-host import "$(winpath "$work/zero.pcb")" >"$work/zero.json"
-host import "$(winpath "$work/zero.pcb")" --no-editor >"$work/noeditor.json"
+run_json "$work/zero.json" import "$(winpath "$work/zero.pcb")" &&
+run_json "$work/noeditor.json" import "$(winpath "$work/zero.pcb")" --no-editor &&
 python3 - "$work/zero.json" "$work/noeditor.json" <<'PY' || fail "import of an empty board"
 import json, sys
 zero = json.load(open(sys.argv[1], encoding="utf-8"))

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Variant.h"
 #include "tamsek/TamsekControl.h"
 
 namespace {
@@ -114,10 +115,14 @@ TEST_F(TamsekTest, ExportsEveryBoundNameUndecorated) {
     ASSERT_EQ(std::size(names), 238u);
     for (const char* n : names) EXPECT_NE(GetProcAddress(ctl->module, n), nullptr) << n;
     EXPECT_NE(GetProcAddress(ctl->module, "PCBAPI_CheckPrimitivesOverlapWithClearance"), nullptr);
-    EXPECT_EQ(GetProcAddress(ctl->module, "PcbApi_QueryTrack@64"), nullptr);
     // An unwrapped entry point answers 0 and is counted.
     EXPECT_EQ(fn<NoArgFn>("PcbApi_ClearUndoRedo")(), 0);
     EXPECT_EQ(state()["calls"]["PcbApi_ClearUndoRedo"], 1);
+}
+
+TEST_F(TamsekTest, ExportsNoStdcallDecoratedName) {
+    CORVEL_I686_ONLY("x86_64 has no stdcall name decoration");
+    EXPECT_EQ(GetProcAddress(ctl->module, "PcbApi_QueryTrack@64"), nullptr);
 }
 
 TEST_F(TamsekTest, TrackReadsDefaultsAndTakesWrittenFieldsInHostOrder) {
