@@ -11,8 +11,6 @@ using namespace xpedittest;
 
 namespace {
 
-testing::Environment* const Env = testing::AddGlobalTestEnvironment(new XPEditEnvironment);
-
 class XPEditInput : public XPEditTest {
 public:
     int KeyDowns = 0;

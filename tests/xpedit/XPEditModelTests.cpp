@@ -12,8 +12,6 @@ using classlib::TMessage;
 
 namespace {
 
-testing::Environment* const Env = testing::AddGlobalTestEnvironment(new XPEditEnvironment);
-
 // An edit whose window refuses one write of its text.
 class TFailingEdit : public TCustomXPEdit {
     CLASSLIB_CLASS(TFailingEdit, TCustomXPEdit)

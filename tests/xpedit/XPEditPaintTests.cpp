@@ -13,8 +13,6 @@ using XPEdits2::TXPEditColors;
 
 namespace {
 
-testing::Environment* const Env = testing::AddGlobalTestEnvironment(new XPEditEnvironment);
-
 constexpr TColor Magenta = 0x00FF00FF;
 
 class XPEditPaint : public XPEditTest {
@@ -201,12 +199,18 @@ TEST_F(XPEditPaint, AnOpaqueEditPaintsEveryPixelItself) {
         PaintEdit();
         EXPECT_EQ(CountColor(Client(), Magenta), 0) << C.What;
     }
-    // The background message erases nothing.
+    // The background message erases nothing (read without a repaint).
     Fill(Window(), Client(), Magenta);
+    HideCaret(Window());
     HDC Dc = GetDC(Window());
     EXPECT_EQ(Send(WM_ERASEBKGND, reinterpret_cast<WPARAM>(Dc)), 1);
+    const RECT R = Client();
+    int Kept = 0;
+    for (int Y = 0; Y < R.bottom; ++Y)
+        for (int X = 0; X < R.right; ++X) Kept += GetPixel(Dc, X, Y) == Rgb(Magenta);
     ReleaseDC(Window(), Dc);
-    EXPECT_EQ(CountColor(Client(), Magenta), Area(Client()));
+    ShowCaret(Window());
+    EXPECT_EQ(Kept, Area(R));
 }
 
 TEST_F(XPEditPaint, ATinyClientAreaGetsOnlyItsFrames) {
@@ -383,7 +387,6 @@ TEST_F(XPEditPaint, TheHookLivesWhileEditsExist) {
     delete Again;
     EXPECT_EQ(XPEdits2::XPEditHook, nullptr);
     EXPECT_FALSE(UnhookWindowsHookEx(Next));
-    Edit = nullptr;
 }
 
 TEST_F(XPEditPaint, FinalizationRemovesAHookStillInstalled) {
@@ -397,7 +400,6 @@ TEST_F(XPEditPaint, FinalizationRemovesAHookStillInstalled) {
     EXPECT_EQ(XPEdits2::XPEditList->Count(), 0);
     ClearForm();
     EXPECT_EQ(XPEdits2::XPEditHook, nullptr);
-    Edit = nullptr;
 }
 
 TEST_F(XPEditPaint, TheHookInvalidatesTransparentEditsUnderRelatedWindows) {
@@ -498,9 +500,11 @@ TEST_F(XPEditPaint, RunsTogetherInkLikeTheWholeString) {
         const RECT R = Client();
         const RECT Line{3, 3, R.right - 3, 3 + Edit->TextHeight()};
         // The same text in one call, black on white, into a bitmap of the client's size.
-        HDC Screen = GetDC(Window());
-        HDC Dc = CreateCompatibleDC(Screen);
-        HBITMAP Bitmap = CreateCompatibleBitmap(Screen, R.right, R.bottom);
+        const testsupport::WindowPixels Shown = Screen();
+        HDC WindowDc = GetDC(Window());
+        HDC Dc = CreateCompatibleDC(WindowDc);
+        HBITMAP Bitmap = CreateCompatibleBitmap(WindowDc, R.right, R.bottom);
+        ReleaseDC(Window(), WindowDc);
         HGDIOBJ OldBitmap = SelectObject(Dc, Bitmap);
         HGDIOBJ OldFont = SelectObject(Dc, Edit->Font()->Handle());
         FillRect(Dc, &R, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -509,22 +513,19 @@ TEST_F(XPEditPaint, RunsTogetherInkLikeTheWholeString) {
         SetTextColor(Dc, RGB(0, 0, 0));
         const int First = Edit->FirstVisible();
         TextOutA(Dc, 3 - Width(Text.substr(0, First)), 3, Text.c_str(), int(Text.size()));
-        HideCaret(Window());
         int Differ = 0, Ink = 0;
         for (int Y = Line.top; Y < Line.bottom; ++Y)
             for (int X = Line.left; X < Line.right; ++X) {
                 const bool Want = GetPixel(Dc, X, Y) == RGB(0, 0, 0);
-                const COLORREF Got = GetPixel(Screen, X, Y);
+                const COLORREF Got = Shown.At(X, Y);
                 const bool Have = Got == RGB(0, 0, 0) || Got == Rgb(classlib::clHighlightText);
                 Ink += Want;
                 Differ += Want != Have;
             }
-        ShowCaret(Window());
         SelectObject(Dc, OldFont);
         SelectObject(Dc, OldBitmap);
         DeleteObject(Bitmap);
         DeleteDC(Dc);
-        ReleaseDC(Window(), Screen);
         EXPECT_GT(Ink, 0) << C.What;
         EXPECT_EQ(Differ, 0) << C.What;
     }
