@@ -290,8 +290,10 @@ std::int32_t TCustomXPEdit::MeasureRun(std::int32_t Start, std::int32_t Count, i
     return size.cx;
 }
 
+// Without a window the bounds stand for the client area: asking the window for it would
+// make one, and a control without a parent cannot have one.
 void TCustomXPEdit::GetEditRect(TRect& Rect) {
-    Rect = ClientRect();
+    Rect = HandleAllocated() ? ClientRect() : TControl::ClientRect();
     InflateRect(&Rect, -2, -2);
 }
 

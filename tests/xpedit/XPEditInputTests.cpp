@@ -287,6 +287,25 @@ TEST_F(XPEditInput, AutoSelectOnEnteringByKeyboardButNotByAClick) {
     EXPECT_EQ(Now(), (State{"some text", 4, 4, 0}));
 }
 
+TEST_F(XPEditInput, TheSystemCaretFollowsTheFocusedEditOnly) {
+    TCustomXPEdit* Other = NewEdit(Form, Form, 10, 60, 100);
+    Other->SetFocus();
+    POINT P;
+    GetCaretPos(&P);
+    EXPECT_EQ(P.x, 3);
+    EXPECT_EQ(P.y, 3);
+    Edit->SetText("some text");
+    Edit->SetSelStart(4);
+    GetCaretPos(&P);
+    EXPECT_EQ(P.x, 3) << "an edit without the focus moved the caret";
+    Edit->SetFocus();
+    GetCaretPos(&P);
+    EXPECT_EQ(P.x, CharX(Edit->CaretPos()));
+    Key(VK_LEFT);
+    GetCaretPos(&P);
+    EXPECT_EQ(P.x, CharX(Edit->CaretPos()));
+}
+
 TEST_F(XPEditInput, TheFontIsUnderlinedWhileTheMouseIsOver) {
     EXPECT_FALSE(Edit->Font()->Style().Contains(classlib::fsUnderline));
     Mouse(WM_MOUSEMOVE, 10, ClickY);
