@@ -16,8 +16,7 @@ using namespace classlib;
 
 namespace {
 
-// Text is measured in runs of at most this many characters, one call per run.
-constexpr std::int32_t RunLength = 32;
+constexpr std::int32_t RunLength = TCustomXPEdit::RunLength;
 
 std::int32_t Length(const std::string& S) { return static_cast<std::int32_t>(S.size()); }
 
@@ -278,7 +277,7 @@ void TCustomXPEdit::Change() {
 // Without a window nothing is measured: every width is 0.
 HDC TCustomXPEdit::MeasureDC() { return HandleAllocated() ? Canvas()->Handle() : nullptr; }
 
-std::int32_t TCustomXPEdit::MeasureRun(std::int32_t Start, std::int32_t Count, int (&Extents)[32]) {
+std::int32_t TCustomXPEdit::MeasureRun(std::int32_t Start, std::int32_t Count, int (&Extents)[RunLength]) {
     HDC dc = MeasureDC();
     SIZE size{0, 0};
     int fit = 0;
