@@ -315,49 +315,36 @@ std::int32_t TCustomXPEdit::TextWidth(std::int32_t Start, std::int32_t Count) {
     return size.cx;
 }
 
-// Whole runs while they fit; in the first run that does not, the character that crosses
-// the edge still counts.
-std::int32_t TCustomXPEdit::CountVisibleChars(std::int32_t Start) {
-    std::int32_t w = TextAreaWidth(true), count = 0;
+// Characters from Start that fit into Width: whole runs while they fit; in the first run
+// that does not, one at a time, counting the character that crosses the edge when Partly.
+std::int32_t TCustomXPEdit::CountFitting(std::int32_t Start, std::int32_t Width, bool Partly) {
+    std::int32_t count = 0;
     int extents[RunLength];
     for (std::int32_t i = std::clamp(Start, 0, Length(FDisplayText)); i < Length(FDisplayText);) {
         const std::int32_t n = std::min(RunLength, Length(FDisplayText) - i);
         const std::int32_t total = MeasureRun(i, n, extents);
-        if (total <= w) {
+        if (total <= Width) {
             count += n;
-            w -= total;
+            Width -= total;
             i += n;
             continue;
         }
         for (std::int32_t k = 0; k < n; ++k) {
-            w -= CharWidth(extents, k);
+            const int w = CharWidth(extents, k);
+            if (!Partly && w > Width) break;
+            Width -= w;
             ++count;
-            if (w < 0) break;
+            if (Width < 0) break;
         }
         break;
     }
     return count;
 }
 
+std::int32_t TCustomXPEdit::CountVisibleChars(std::int32_t Start) { return CountFitting(Start, TextAreaWidth(true), true); }
+
 std::int32_t TCustomXPEdit::CountFullyVisibleChars(std::int32_t Start) {
-    std::int32_t w = TextAreaWidth(false), count = 0;
-    int extents[RunLength];
-    for (std::int32_t i = std::clamp(Start, 0, Length(FDisplayText)); i < Length(FDisplayText);) {
-        const std::int32_t n = std::min(RunLength, Length(FDisplayText) - i);
-        const std::int32_t total = MeasureRun(i, n, extents);
-        if (total <= w) {
-            count += n;
-            w -= total;
-            i += n;
-            continue;
-        }
-        for (std::int32_t k = 0; k < n && CharWidth(extents, k) <= w; ++k) {
-            w -= CharWidth(extents, k);
-            ++count;
-        }
-        break;
-    }
-    return count;
+    return CountFitting(Start, TextAreaWidth(false), false);
 }
 
 // Runs ending at the index, taken from right to left.

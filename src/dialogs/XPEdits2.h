@@ -188,6 +188,7 @@ private:
     // Measures Count (at most RunLength) display characters from Start in one call: the
     // partial extents into Extents, the total width as the result.
     std::int32_t MeasureRun(std::int32_t Start, std::int32_t Count, int (&Extents)[RunLength]);
+    std::int32_t CountFitting(std::int32_t Start, std::int32_t Width, bool Partly);
     // Writes Text on behalf of an editing operation.
     void WriteText(const std::string& T);
     // View rule A (after a deletion before the caret) and rule B (after an insertion or
