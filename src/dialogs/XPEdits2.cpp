@@ -34,7 +34,9 @@ void Delete(std::string& S, std::int32_t Index, std::int32_t Count) {
 }
 
 // The width of character K of a measured run.
-int CharWidth(const int (&Extents)[RunLength], std::int32_t K) { return K == 0 ? Extents[0] : Extents[K] - Extents[K - 1]; }
+int CharWidth(const int (&Extents)[RunLength], std::int32_t K) {
+    return K == 0 ? Extents[0] : Extents[K] - Extents[K - 1];
+}
 
 }  // namespace
 
@@ -341,7 +343,9 @@ std::int32_t TCustomXPEdit::CountFitting(std::int32_t Start, std::int32_t Width,
     return count;
 }
 
-std::int32_t TCustomXPEdit::CountVisibleChars(std::int32_t Start) { return CountFitting(Start, TextAreaWidth(true), true); }
+std::int32_t TCustomXPEdit::CountVisibleChars(std::int32_t Start) {
+    return CountFitting(Start, TextAreaWidth(true), true);
+}
 
 std::int32_t TCustomXPEdit::CountFullyVisibleChars(std::int32_t Start) {
     return CountFitting(Start, TextAreaWidth(false), false);
@@ -642,7 +646,15 @@ void TCustomXPEdit::InvalidateBeneath(TWinControl* Control, const TRect& ScreenR
 namespace {
 
 // Where each colour of a paint comes from.
-enum TColorSource : std::uint8_t { FromFrame, FromColor, FromFont, FromDisabledDark, FromDisabledLight, FromHighlight, FromHighlightText };
+enum TColorSource : std::uint8_t {
+    FromFrame,
+    FromColor,
+    FromFont,
+    FromDisabledDark,
+    FromDisabledLight,
+    FromHighlight,
+    FromHighlightText
+};
 
 struct TPaintColors {
     TColorSource Frame, Back, Text, SelText, SelBack;
@@ -689,7 +701,8 @@ void TCustomXPEdit::Paint() {
 
 // One run [From, To) starts a character early, where that character stands, and is
 // clipped to the run's own cells.
-void TCustomXPEdit::DrawRun(TRect& W, std::int32_t From, std::int32_t To, TColor Fore, TColor Back, bool RunTransparent) {
+void TCustomXPEdit::DrawRun(TRect& W, std::int32_t From, std::int32_t To, TColor Fore, TColor Back,
+                            bool RunTransparent) {
     Canvas()->Font()->SetColor(Fore);
     Canvas()->Brush()->SetColor(Back);
     const std::int32_t s = std::max(From - 1, 0);

@@ -70,7 +70,8 @@ TEST_F(XPEditPaint, TheFourColourStates) {
         TColor Frame, Back, Text, SelBack;
     };
     const Case Cases[] = {
-        {"enabled, focused", true, true, true, true, D.FrameColor(), D.Color(), classlib::clBlack, classlib::clHighlight},
+        {"enabled, focused", true, true, true, true, D.FrameColor(), D.Color(), classlib::clBlack,
+         classlib::clHighlight},
         {"enabled, not focused", true, true, false, true, D.FrameColor(), D.Color(), classlib::clBlack, D.Color()},
         {"enabled, selection kept", true, true, false, false, D.FrameColor(), D.Color(), classlib::clBlack,
          classlib::clHighlight},
