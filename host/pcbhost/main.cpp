@@ -6,7 +6,7 @@
 //   pcbhost defaults
 //   pcbhost import FILE [--escape-after N[,N...]] [--confirm yes|no] [--no-editor]
 //                       [--no-client] [--host-says-missing] [--component-texts]
-//                       [--fail NAME=RESULT]... [--log]
+//                       [--fail NAME[@N]=RESULT]... [--log]
 #include <windows.h>
 
 #include <fcntl.h>
@@ -73,7 +73,7 @@ const char kUsage[] =
     "       pcbhost defaults\n"
     "       pcbhost import FILE [--escape-after N[,N...]] [--confirm yes|no] [--no-editor]\n"
     "                           [--no-client] [--host-says-missing] [--component-texts]\n"
-    "                           [--fail NAME=RESULT]... [--log]\n";
+    "                           [--fail NAME[@N]=RESULT]... [--log]\n";
 
 // Host strings are 8-bit; JSON carries each byte as the code point of that value.
 std::string Latin1ToUtf8(const std::string& s) {
@@ -296,7 +296,7 @@ int Import(const Args& a) {
             }
         }
         if (opt == "--fail" && value.find('=') == std::string::npos)
-            throw UsageError("--fail takes NAME=RESULT");
+            throw UsageError("--fail takes NAME=RESULT or NAME@N=RESULT");
     }
 
     std::unique_ptr<TamsekControl> editor;
@@ -309,13 +309,22 @@ int Import(const Args& a) {
         if (HasFlag(a, "--component-texts")) editor->SetComponentTexts(1);
         for (const auto& [opt, value] : a.options) {
             if (opt != "--fail") continue;
+            // NAME=RESULT fails every call of the entry, NAME@N=RESULT only its Nth call.
             std::size_t eq = value.find('=');
             std::string result = value.substr(eq + 1);
             char* end = nullptr;
             errno = 0;
             long r = std::strtol(result.c_str(), &end, 0);
             if (result.empty() || *end || errno) throw UsageError("bad --fail result: " + value);
-            editor->SetFailure(value.substr(0, eq).c_str(), static_cast<std::int32_t>(r));
+            std::string entry = value.substr(0, eq);
+            const std::size_t at = entry.find('@');
+            if (at == std::string::npos) {
+                editor->SetFailure(entry.c_str(), static_cast<std::int32_t>(r));
+            } else {
+                const int nth = ParsePositive(entry.substr(at + 1), "--fail call number");
+                if (nth < 1) throw UsageError("bad --fail call number: " + value);
+                editor->SetFailureAt(entry.substr(0, at).c_str(), nth, static_cast<std::int32_t>(r));
+            }
         }
         editor->SetUpdateHook(gEscapeAt.empty() ? nullptr : &OnPercentUpdate);
     }

@@ -1,6 +1,6 @@
 // Answers every message box shown on the creating thread, without a user:
-// records its caption and text and chooses Yes or No, or makes it fail to
-// open. An answered box is never shown on screen. Every dialog of the system
+// records its owner, caption, text and style and chooses Yes or No, or makes
+// it fail to open. An answered box is never shown on screen. Every dialog of the system
 // dialog class ("#32770") counts as a box. Lives on one thread. Instances
 // nest: an inner one answers until it is destroyed; destroy them in reverse
 // order of creation.
@@ -14,6 +14,12 @@ namespace hostsupport {
 struct BoxRecord {
     std::string caption, text;
     bool yes;  // the answer given; false for a box that was refused
+    // The owner window handed to the box (an HWND; null for none).
+    void* owner = nullptr;
+    // The MB_ style as the box shows it: its buttons (MB_OK .. MB_CANCELTRYCONTINUE),
+    // its default button (MB_DEFBUTTON1 .. MB_DEFBUTTON3) and its icon (MB_ICONHAND ..
+    // MB_ICONASTERISK). 0 for a box that was refused.
+    unsigned style = 0;
 };
 
 class BoxAnswerer {
@@ -32,8 +38,8 @@ public:
 
     // Called from the thread's hook: a box is being created (true: refuse
     // it), and a box has its caption and text (record and answer it).
-    bool onCreate();
-    void onInit(void* dialogWindow);
+    bool onCreate(void* owner);
+    void onInit(void* dialogWindow, void* owner);
 
 private:
     bool yes_;

@@ -440,6 +440,11 @@ constexpr std::size_t kMaxViolations = 10000;
 struct Entity {
     std::uint8_t cls = 0;
     std::uint8_t idByte = 0;
+    // History of an object the plug-in created with PcbApi_CreateObject.
+    bool created = false;
+    bool read = false;
+    bool written = false;
+    bool unreadWriteOk = false;  // a component's own text, created before its first write
     std::vector<std::uint8_t> data;
     std::vector<std::uint32_t> containers;
     std::vector<std::string> members;                  // classes
@@ -462,8 +467,16 @@ struct State {
     std::vector<Entity> entities;
     std::uint32_t objectsCreated = 0;
     bool componentTexts = false;
-    bool zeroObjectHandedOut = false;
+    // Handle 0 is accepted only where it was handed on: the objects in progress that
+    // got 0 from PcbApi_CreateObject (by kind), a component that got 0 as the
+    // container of its members, and a board lookup that gave 0 as the board.
+    std::uint32_t zeroKinds = 0;
+    bool zeroContainer = false;
     bool zeroBoardHandedOut = false;
+    // From a component's creation to the first creation after a write: the window
+    // in which its designator and comment texts are made and written without a read.
+    bool componentWindow = false;
+    bool windowWritten = false;
     bool logging = true;
     std::vector<LogRec> log;
     std::vector<std::string> logStrings;
@@ -472,7 +485,11 @@ struct State {
     std::size_t violationsDropped = 0;
     std::array<bool, E_Count> failOn{};
     std::array<std::int32_t, E_Count> failResult{};
+    std::array<std::uint32_t, E_Count> failAt{};  // fail only this call (1 = the next); 0: none
+    std::array<std::uint32_t, E_Count> failAtSeen{};
+    std::array<std::int32_t, E_Count> failAtResult{};
     bool progressStarted = false;
+    bool progressRunning = false;  // between Percent_Init and Percent_Finish
     std::string caption;
     std::int32_t total = 0;
     int updates = 0;
@@ -586,13 +603,25 @@ private:
 struct Call {
     EntryId id;
     bool bad = false;
+    bool failNow = false;
+    std::int32_t failResult = 0;
     std::uint8_t nargs = 0;
     std::int8_t strPos = -1;
     std::uint8_t unsignedMask = 0;
     std::int32_t args[4] = {};
     std::string str;
 
-    explicit Call(EntryId i) : id(i) { ++S().counts[i]; }
+    explicit Call(EntryId i) : id(i) {
+        State& s = S();
+        ++s.counts[i];
+        if (s.failOn[i]) {
+            failNow = true;
+            failResult = s.failResult[i];
+        } else if (s.failAt[i] && ++s.failAtSeen[i] == s.failAt[i]) {
+            failNow = true;
+            failResult = s.failAtResult[i];
+        }
+    }
     // Every by-value argument is a signed or an unsigned 32-bit value.
     void arg(std::int64_t v) {
         if (nargs >= 4) return;
@@ -619,8 +648,8 @@ struct Call {
         va_end(ap);
         s.violations.push_back(std::string(kEntryNames[id]) + ": " + buf);
     }
-    bool failing() const { return S().failOn[id]; }
-    std::int32_t failure() const { return S().failResult[id]; }
+    bool failing() const { return failNow; }
+    std::int32_t failure() const { return failResult; }
     std::int32_t done(std::int32_t result, std::int32_t logged) {
         State& s = S();
         if (s.logging) {
@@ -642,9 +671,11 @@ Entity* resolve(Call& c, std::uint32_t h, std::uint32_t kinds, bool& zeroOk, con
     zeroOk = false;
     State& s = S();
     if (h == 0) {
-        bool boardCall = (kinds & KBoard) != 0;
-        if ((boardCall && s.zeroBoardHandedOut) || (!boardCall && s.zeroObjectHandedOut)) zeroOk = true;
-        else c.violation("%s 0 was never handed out", what);
+        const bool container = (kinds & KBoard) && (kinds & KComponent);
+        if (container) zeroOk = s.zeroBoardHandedOut || s.zeroContainer;
+        else if (kinds & KBoard) zeroOk = s.zeroBoardHandedOut;
+        else zeroOk = (kinds & s.zeroKinds) != 0;
+        if (!zeroOk) c.violation("%s 0 was not handed out for this call", what);
         return nullptr;
     }
     Entity* e = entity(h);
@@ -677,6 +708,37 @@ std::int32_t referenceLimit(const Entity& e) {
     int off = tables().offRefCount[e.cls];
     if (off >= 0) std::memcpy(&n, e.data.data() + off, 4);
     return n < 0 ? 0 : (n > 200 ? 200 : n);
+}
+
+// The order of calls on the objects the plug-in creates: read right after creation,
+// written once the fields are set, then added.
+void noteExchange(Entity* e, bool write) {
+    State& s = S();
+    if (write && s.componentWindow) s.windowWritten = true;
+    if (!e) return;
+    if (write) e->written = true;
+    else e->read = true;
+}
+
+// A new object ends the objects in progress before it, unless it is one of the
+// texts that a component in progress makes before its first write.
+void noteCreate(std::uint8_t kind, std::uint32_t handle) {
+    State& s = S();
+    if (s.componentWindow && s.windowWritten) s.componentWindow = false;
+    const bool componentText = s.componentWindow && kind == 5;
+    if (!componentText) s.zeroKinds = 0;
+    if (kind == 9) {
+        s.componentWindow = true;
+        s.windowWritten = false;
+        s.zeroContainer = handle == 0;
+    }
+    if (handle == 0) {
+        if (isObjectKind(kind)) s.zeroKinds |= K(kind);
+        return;
+    }
+    Entity& e = *entity(handle);
+    e.created = true;
+    e.unreadWriteOk = componentText;
 }
 
 // ---- Generic exchange ----------------------------------------------------------------
@@ -720,6 +782,10 @@ std::int32_t exchange(EntryId id, std::uint32_t modeArg, std::uint32_t handle, s
             const std::uint8_t len = *static_cast<const std::uint8_t*>(vars[i]);
             if (len > p.type.cap) c.violation("%s length %u exceeds capacity %u", p.name.c_str(), len, p.type.cap);
         }
+    const bool write = mode != 1;
+    if (e && e->created && write && !e->read && !e->unreadWriteOk)
+        c.violation("%s %u written before it was read", kindName(e->cls), handle);
+    if (!c.bad) noteExchange(e, write);
     if (c.failing()) return c.done(c.failure());
     if (c.bad) return c.done(1);
     if (!e) return c.done(0);  // accepted handle 0: nothing to exchange
@@ -755,16 +821,19 @@ std::int32_t impl_PcbApi_CreateObject(std::uint32_t kindArg) {
     Call c(E_PcbApi_CreateObject);
     const std::uint8_t kind = static_cast<std::uint8_t>(kindArg);
     c.arg(kind);
-    if (c.failing()) {
-        S().zeroObjectHandedOut = true;
-        return c.done(0);
-    }
-    if (!isObjectKind(kind)) {
-        c.violation("unknown object kind %u", kind);
-        S().zeroObjectHandedOut = true;
-        return c.done(0);
-    }
-    return c.done(static_cast<std::int32_t>(newObject(kind)));
+    if (!c.failing() && !isObjectKind(kind)) c.violation("unknown object kind %u", kind);
+    const std::uint32_t h = c.failing() || c.bad ? 0 : newObject(kind);
+    noteCreate(kind, h);
+    return c.done(static_cast<std::int32_t>(h));
+}
+
+// Updates and the end belong to a bar that Percent_Init started and Percent_Finish
+// has not ended.
+void checkProgressRunning(Call& c) {
+    const State& s = S();
+    if (s.progressRunning) return;
+    if (s.progressStarted) c.violation("after Percent_Finish, without a new Percent_Init");
+    else c.violation("without Percent_Init");
 }
 
 std::int32_t impl_PcbApi_Percent_Init(const std::uint8_t* text, std::int32_t total) {
@@ -776,6 +845,7 @@ std::int32_t impl_PcbApi_Percent_Init(const std::uint8_t* text, std::int32_t tot
     if (c.bad) return c.done(1);
     State& s = S();
     s.progressStarted = true;
+    s.progressRunning = true;
     s.caption = bytesOf(text, 255);
     s.total = total;
     s.updates = 0;
@@ -785,7 +855,9 @@ std::int32_t impl_PcbApi_Percent_Init(const std::uint8_t* text, std::int32_t tot
 
 std::int32_t impl_PcbApi_Percent_Update() {
     Call c(E_PcbApi_Percent_Update);
+    checkProgressRunning(c);
     if (c.failing()) return c.done(c.failure());
+    if (c.bad) return c.done(1);
     State& s = S();
     int so_far = ++s.updates;
     std::int32_t r = c.done(0);
@@ -795,8 +867,11 @@ std::int32_t impl_PcbApi_Percent_Update() {
 
 std::int32_t impl_PcbApi_Percent_Finish() {
     Call c(E_PcbApi_Percent_Finish);
+    checkProgressRunning(c);
     if (c.failing()) return c.done(c.failure());
+    if (c.bad) return c.done(1);
     ++S().finished;
+    S().progressRunning = false;
     return c.done(0);
 }
 
@@ -815,7 +890,7 @@ std::int32_t impl_PcbApi_GetBoardHandleFromFullFileName(const std::uint8_t* file
                 break;
             }
     }
-    if (r == 0) s.zeroBoardHandedOut = true;
+    s.zeroBoardHandedOut = r == 0;
     return c.done(r);
 }
 
@@ -999,6 +1074,12 @@ std::int32_t impl_PcbApi_AddObjectToContainer(std::uint32_t container, std::uint
             obj = nullptr;
         }
     }
+    if (obj && obj->created && !obj->written)
+        c.violation("%s %u added before it was written", kindName(obj->cls), object);
+    if (obj && boxOk && std::find(obj->containers.begin(), obj->containers.end(), container) != obj->containers.end())
+        c.violation("%s %u added to container %u twice", kindName(obj->cls), object, container);
+    // Members of a component that got handle 0 go to container 0 until a real one takes an object.
+    if (box) S().zeroContainer = false;
     if (c.failing()) return c.done(c.failure());
     if (c.bad || !boxOk || !obj) return c.done(1);
     obj->containers.push_back(container);
@@ -1560,9 +1641,23 @@ TAMSEK_CONTROL_API void __cdecl Tamsek_SetFailure(const char* entryName, std::in
         }
 }
 
+TAMSEK_CONTROL_API void __cdecl Tamsek_SetFailureAt(const char* entryName, std::int32_t nth, std::int32_t result) {
+    if (!entryName || nth < 1) return;
+    for (int i = 0; i < E_Count; ++i)
+        if (std::strcmp(kEntryNames[i], entryName) == 0) {
+            S().failAt[i] = static_cast<std::uint32_t>(nth);
+            S().failAtSeen[i] = 0;
+            S().failAtResult[i] = result;
+        }
+}
+
 TAMSEK_CONTROL_API void __cdecl Tamsek_ClearFailures(void) {
-    S().failOn.fill(false);
-    S().failResult.fill(0);
+    State& s = S();
+    s.failOn.fill(false);
+    s.failResult.fill(0);
+    s.failAt.fill(0);
+    s.failAtSeen.fill(0);
+    s.failAtResult.fill(0);
 }
 
 TAMSEK_CONTROL_API std::uint32_t __cdecl Tamsek_NewObject(std::uint8_t kind) {

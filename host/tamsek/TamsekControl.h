@@ -57,15 +57,34 @@
 // result (for PcbApi_GetObjectIdFromObjectHandle the low byte, which is what counts).
 // Violations (human-readable strings) are listed for: a counted string whose
 // length byte exceeds its field's capacity (write mode and by-value strings); an
-// unknown handle (0 included, except after the stand-in itself handed out 0: after
-// PcbApi_CreateObject returned 0, object handle 0 is accepted in exchange calls;
-// after the board lookup returned 0, board handle 0 is accepted in board calls and as
-// the container of AddObjectToContainer; such calls touch nothing and return 0, the
-// member and pair-count calls 1); a mode the call does not take (0/1; QueryClass
-// also 2); a layer or index out of range; a handle of the wrong kind; a null `var`
-// address; an unknown object, object handle 0, or a container that is neither board
-// nor component in AddObjectToContainer; an unknown kind in CreateObject. A call
-// with a violation touches nothing and returns 1 (CreateObject: 0).
+// unknown handle; handle 0 except where the stand-in itself handed it on (see
+// below); a mode the call does not take (0/1; QueryClass also 2); a layer or index
+// out of range; a handle of the wrong kind; a null `var` address; an unknown object,
+// object handle 0, or a container that is neither board nor component in
+// AddObjectToContainer; an unknown kind in CreateObject. A call with a violation
+// touches nothing and returns 1 (CreateObject: 0).
+//
+// Handle 0 is accepted, touching nothing and returning 0 (the member and pair-count
+// calls 1), only where it was handed on:
+//   - object handle 0, in calls that take the kind, after PcbApi_CreateObject of that
+//     kind returned 0, until the next PcbApi_CreateObject. The texts that a component
+//     creates before its first write (see below) do not end the component's own 0;
+//   - container 0 in AddObjectToContainer after PcbApi_CreateObject(Component) returned
+//     0 (its members), until the next component is created or an object is added to
+//     a real container;
+//   - board 0 in board calls and as a container, after the board lookup returned 0,
+//     until a lookup finds a board.
+//
+// Order of calls on an object that PcbApi_CreateObject made (objects made with
+// Tamsek_NewObject, and the texts that a new component brings, are the host's own and
+// are not checked): a write (any exchange call in a mode other than Read 1) before any
+// read is a violation, except for a text created between the creation of a component
+// and the first write after it (its designator and comment texts are written without
+// being read); AddObjectToContainer before the object was written is a violation;
+// and so is adding an object to a container that already holds it.
+//
+// Progress: PcbApi_Percent_Update and PcbApi_Percent_Finish are violations before any
+// PcbApi_Percent_Init and after PcbApi_Percent_Finish, until the next PcbApi_Percent_Init.
 //
 // ---- Control functions ---------------------------------------------------------------
 // Tamsek_Reset              forget documents, objects, log, counts, violations, failures,
@@ -77,7 +96,9 @@
 // Tamsek_SetFailure         full entry name; that entry is still counted, logged and
 //                           checked, then returns `result` and touches nothing (no
 //                           progress change, no hook); PcbApi_CreateObject returns 0.
-// Tamsek_ClearFailures      every entry works again.
+// Tamsek_SetFailureAt       the same for one call only: the nth call of that entry from
+//                           now on (1 = the next one); a later setting replaces it.
+// Tamsek_ClearFailures      every entry works again (both kinds of failure).
 // Tamsek_NewObject          an object with defaults (valid kinds only, else 0); not
 //                           logged, listed in "objects", counts for the id-byte parity.
 // Tamsek_SetField           0 = set, -1 = unknown handle, path or unfit value (see below).
@@ -150,6 +171,7 @@ TAMSEK_CONTROL_API void __cdecl Tamsek_Reset(void);
 TAMSEK_CONTROL_API uint32_t __cdecl Tamsek_OpenBoard(const char* fullFileName);
 TAMSEK_CONTROL_API void __cdecl Tamsek_SetComponentTexts(int on);
 TAMSEK_CONTROL_API void __cdecl Tamsek_SetFailure(const char* entryName, int32_t result);
+TAMSEK_CONTROL_API void __cdecl Tamsek_SetFailureAt(const char* entryName, int32_t nth, int32_t result);
 TAMSEK_CONTROL_API void __cdecl Tamsek_ClearFailures(void);
 TAMSEK_CONTROL_API uint32_t __cdecl Tamsek_NewObject(uint8_t kind);
 TAMSEK_CONTROL_API int __cdecl Tamsek_SetField(uint32_t handle, const char* path,
@@ -177,6 +199,7 @@ struct TamsekControl {
     uint32_t(__cdecl* OpenBoard)(const char*) = nullptr;
     void(__cdecl* SetComponentTexts)(int) = nullptr;
     void(__cdecl* SetFailure)(const char*, int32_t) = nullptr;
+    void(__cdecl* SetFailureAt)(const char*, int32_t, int32_t) = nullptr;
     void(__cdecl* ClearFailures)(void) = nullptr;
     uint32_t(__cdecl* NewObject)(uint8_t) = nullptr;
     int(__cdecl* SetField)(uint32_t, const char*, const char*) = nullptr;
@@ -200,6 +223,7 @@ struct TamsekControl {
         bind(OpenBoard, "Tamsek_OpenBoard");
         bind(SetComponentTexts, "Tamsek_SetComponentTexts");
         bind(SetFailure, "Tamsek_SetFailure");
+        bind(SetFailureAt, "Tamsek_SetFailureAt");
         bind(ClearFailures, "Tamsek_ClearFailures");
         bind(NewObject, "Tamsek_NewObject");
         bind(SetField, "Tamsek_SetField");
@@ -216,7 +240,7 @@ struct TamsekControl {
     }
 
     bool loaded() const {
-        return module && Reset && OpenBoard && SetComponentTexts && SetFailure &&
+        return module && Reset && OpenBoard && SetComponentTexts && SetFailure && SetFailureAt &&
                ClearFailures && NewObject && SetField && GetStateJson && GetObjectJson &&
                FreeString && ClearLog && SetUpdateHook && SetLogging;
     }

@@ -41,7 +41,7 @@ void FinalizeClassLib() {
     ScreenObject = nullptr;
     ApplicationObject = nullptr;
     UnregisterControlWindowClass();
-    ReleaseDialogLibrary();
+    ReleaseSystemLibraries();
 }
 
 }  // namespace classlib

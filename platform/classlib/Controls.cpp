@@ -757,12 +757,7 @@ TCustomControl::~TCustomControl() {
 
 void TCustomControl::PaintWindow(HDC DC) {
     FCanvas.FreeHandle();
-    FCanvas.SetHandle(DC);
-    struct Release {
-        TControlCanvas& c;
-        ~Release() { c.SetHandle(nullptr); }
-    } release{FCanvas};
-    Paint();
+    FCanvas.PaintOn(DC, [this] { Paint(); });
 }
 
 void TCustomControl::WMDestroy(TMessage& Message) {
@@ -777,12 +772,7 @@ TGraphicControl::TGraphicControl(TComponent* Owner) : TControl(Owner), FCanvas(t
 TGraphicControl::~TGraphicControl() { Destroying(); }
 
 void TGraphicControl::PaintOn(HDC DC) {
-    FCanvas.SetHandle(DC);
-    struct Release {
-        TControlCanvas& c;
-        ~Release() { c.SetHandle(nullptr); }
-    } release{FCanvas};
-    Paint();
+    FCanvas.PaintOn(DC, [this] { Paint(); });
 }
 
 }  // namespace classlib

@@ -290,6 +290,16 @@ class TControlCanvas : public TCanvas {
     ~TControlCanvas() override;
     // Lets a context of the window go (the paint context is let go by the paint).
     void FreeHandle();
+    // Runs Paint on DC, and lets DC go afterwards.
+    template <class F>
+    void PaintOn(HDC DC, F Paint) {
+        SetHandle(DC);
+        struct Release {
+            TControlCanvas& Canvas;
+            ~Release() { Canvas.SetHandle(nullptr); }
+        } release{*this};
+        Paint();
+    }
 
 protected:
     void CreateHandle() override;

@@ -23,28 +23,7 @@ UINT_PTR CALLBACK OpenDialogHookProc(HWND Window, UINT Msg, WPARAM WParam, LPARA
     return 0;
 }
 
-namespace {
-
-HMODULE DialogLibrary = nullptr;
-
-}  // namespace
-
-TOpenFileNameFunc SystemOpenFileNameFunction() {
-    if (!DialogLibrary) DialogLibrary = LoadLibraryA("comdlg32.dll");
-    return DialogLibrary ? reinterpret_cast<TOpenFileNameFunc>(
-                               reinterpret_cast<void*>(GetProcAddress(DialogLibrary, "GetOpenFileNameA")))
-                         : nullptr;
-}
-
-void ReleaseDialogLibrary() {
-    if (DialogLibrary) FreeLibrary(DialogLibrary);
-    DialogLibrary = nullptr;
-}
-
-bool TOpenDialog::Execute() {
-    TOpenFileNameFunc function = SystemCalls.GetOpenFileNameA;
-    return DoExecute(this, function ? function : SystemOpenFileNameFunction());
-}
+bool TOpenDialog::Execute() { return DoExecute(this, SystemCalls.GetOpenFileNameA); }
 
 bool CLASSLIB_CALL TOpenDialog::DoExecute(TOpenDialog* Self, TOpenFileNameFunc DialogFunction) {
     char file[MAX_PATH] = {};

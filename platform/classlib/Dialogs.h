@@ -27,8 +27,7 @@ class TOpenDialog : public TCommonDialog {
     CLASSLIB_CLASS(TOpenDialog, TCommonDialog)
     using TCommonDialog::TCommonDialog;
 
-    // DoExecute with the system's dialog function (SystemCalls.GetOpenFileNameA, or
-    // comdlg32's GetOpenFileNameA).
+    // DoExecute with the system's dialog function (SystemCalls.GetOpenFileNameA).
     bool Execute() override;
     // Fills an open-file-name record (with OpenDialogHookProc as its hook) and runs
     // TaskModalDialog; True when the user chose a file, which FileName then holds.
@@ -54,11 +53,6 @@ class TMessageForm : public TForm {
     CLASSLIB_CLASS(TMessageForm, TForm)
     TMessageForm(TComponent* Owner, int Dummy);
 };
-
-// comdlg32's GetOpenFileNameA, the library loaded on first use; null when it is missing.
-TOpenFileNameFunc SystemOpenFileNameFunction();
-// Lets the library go (the class library's finalization).
-void ReleaseDialogLibrary();
 
 // A new, hidden message form without owner, for the caller to show and free. The
 // stand-in makes no buttons: Buttons other than none raise EInvalidOperation.

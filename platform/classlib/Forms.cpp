@@ -48,7 +48,9 @@ TCustomForm::~TCustomForm() { Destroying(); }
 
 void TCustomForm::AfterConstruction() {
     TScrollingWinControl::AfterConstruction();
-    if (!FCreatedNew) ReadStoredDefinition();
+    if (FCreatedNew) return;
+    ReadStoredDefinition();
+    FDefinitionRead = true;
 }
 
 void TCustomForm::Show() {
@@ -83,6 +85,9 @@ void TCustomForm::DoShow() {
 }
 
 void TCustomForm::CreateParams(TCreateParams& Params) {
+    if (!FCreatedNew && !FDefinitionRead)
+        throw EInvalidOperation(std::string(ClassName()) +
+                                ": its stored definition was never read (make forms with Create<T>)");
     TScrollingWinControl::CreateParams(Params);
     if (Parent()) return;  // a form placed on a control is a child window
     Params.Style &= ~static_cast<DWORD>(WS_CHILD | WS_TABSTOP);

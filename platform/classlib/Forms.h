@@ -43,7 +43,8 @@ using TFormState = TSet<TFormStateFlag>;
 //                                                definition with csLoading, then Loaded
 //     Create<TMyForm>(Owner, 0)                  CreateNew (Owner, Dummy): no definition
 // A form is hidden until Show (Visible True), which makes its window and sends it
-// CM_SHOWINGCHANGED.
+// CM_SHOWINGCHANGED. A form made by Create whose definition was never read (made with
+// new, not Create<T>) refuses to make its window.
 class TCustomForm : public TScrollingWinControl {
     CLASSLIB_CLASS(TCustomForm, TScrollingWinControl)
     explicit TCustomForm(TComponent* Owner);
@@ -84,6 +85,7 @@ protected:
 private:
     void InitForm();
     bool FCreatedNew;
+    bool FDefinitionRead = false;
     TFormBorderStyle FBorderStyle = bsSizeable;
     TPosition FPosition = poDesigned;
     TWindowState FWindowState = wsNormal;

@@ -11,6 +11,7 @@ TColor ColorToRGB(TColor Color) {
 
 DEFINE_CLASS(TGraphicsObject)
 DEFINE_CLASS(TFont)
+DEFINE_CLASS(TColorObject)
 DEFINE_CLASS(TBrush)
 DEFINE_CLASS(TPen)
 DEFINE_CLASS(TCanvas)
@@ -107,27 +108,15 @@ void TFont::Assign(TPersistent* Source) {
     TGraphicsObject::Assign(Source);
 }
 
-// ---- TBrush, TPen -------------------------------------------------------------------
+// ---- TColorObject -------------------------------------------------------------------
 
-// Every write counts as a change: the canvas selects the brush again, which also makes
-// its background opaque again.
-void TBrush::SetColor(TColor Value) {
+void TColorObject::SetColor(TColor Value) {
     FColor = Value;
     Changed();
 }
 
-void TBrush::Assign(TPersistent* Source) {
-    if (auto* b = dynamic_cast<TBrush*>(Source)) return SetColor(b->FColor);
-    TGraphicsObject::Assign(Source);
-}
-
-void TPen::SetColor(TColor Value) {
-    FColor = Value;
-    Changed();
-}
-
-void TPen::Assign(TPersistent* Source) {
-    if (auto* p = dynamic_cast<TPen*>(Source)) return SetColor(p->FColor);
+void TColorObject::Assign(TPersistent* Source) {
+    if (Source && Source->ClassType() == ClassType()) return SetColor(static_cast<TColorObject*>(Source)->FColor);
     TGraphicsObject::Assign(Source);
 }
 

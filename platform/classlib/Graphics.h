@@ -84,24 +84,28 @@ private:
     HFONT FHandle = nullptr;
 };
 
-class TBrush : public TGraphicsObject {
-    CLASSLIB_CLASS(TBrush, TGraphicsObject)
+// A graphic object of one colour. Every write counts as a change: the canvas selects
+// the object again, which for a brush also makes the background opaque again.
+class TColorObject : public TGraphicsObject {
+    CLASSLIB_CLASS(TColorObject, TGraphicsObject)
+    explicit TColorObject(TColor Color) : FColor(Color) {}
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
+    // Takes the colour of an object of the same class.
     void Assign(TPersistent* Source) override;
 
 private:
-    TColor FColor = clWhite;
+    TColor FColor;
 };
 
-class TPen : public TGraphicsObject {
-    CLASSLIB_CLASS(TPen, TGraphicsObject)
-    TColor Color() const { return FColor; }
-    void SetColor(TColor Value);
-    void Assign(TPersistent* Source) override;
+class TBrush : public TColorObject {
+    CLASSLIB_CLASS(TBrush, TColorObject)
+    TBrush() : TColorObject(clWhite) {}
+};
 
-private:
-    TColor FColor = clBlack;
+class TPen : public TColorObject {
+    CLASSLIB_CLASS(TPen, TColorObject)
+    TPen() : TColorObject(clBlack) {}
 };
 
 // ---- TCanvas ------------------------------------------------------------------------

@@ -2,6 +2,25 @@
 
 namespace classlib {
 
+namespace {
+
+HMODULE DialogLibrary = nullptr;
+
+BOOL WINAPI GetOpenFileNameOnDemand(LPOPENFILENAMEA DialogData) {
+    if (!DialogLibrary) DialogLibrary = LoadLibraryA("comdlg32.dll");
+    auto function = DialogLibrary ? reinterpret_cast<decltype(&::GetOpenFileNameA)>(reinterpret_cast<void*>(
+                                        GetProcAddress(DialogLibrary, "GetOpenFileNameA")))
+                                  : nullptr;
+    return function ? function(DialogData) : FALSE;
+}
+
+}  // namespace
+
+void ReleaseSystemLibraries() {
+    if (DialogLibrary) FreeLibrary(DialogLibrary);
+    DialogLibrary = nullptr;
+}
+
 const TSystemCalls DefaultSystemCalls = {
     .WinHelpA = &::WinHelpA,
     .MonitorFromWindow = &::MonitorFromWindow,
@@ -20,7 +39,7 @@ const TSystemCalls DefaultSystemCalls = {
     .LoadLibraryA = &::LoadLibraryA,
     .GetProcAddress = &::GetProcAddress,
     .FreeLibrary = &::FreeLibrary,
-    .GetOpenFileNameA = nullptr,
+    .GetOpenFileNameA = &GetOpenFileNameOnDemand,
     .HostFolder = nullptr,
 };
 

@@ -39,8 +39,8 @@ struct TSystemCalls {
     decltype(&::LoadLibraryA) LoadLibraryA;
     decltype(&::GetProcAddress) GetProcAddress;
     decltype(&::FreeLibrary) FreeLibrary;
-    // Null: comdlg32's own, loaded when an open dialog first runs (the library is not
-    // imported, so that loading the plug-in starts no more of the system than it needs).
+    // comdlg32's, through a stand-in that loads the library on its first call: the
+    // library is not imported, so loading the plug-in starts no more of the system.
     decltype(&::GetOpenFileNameA) GetOpenFileNameA;
     // Folder that stands for the host executable's folder, with its trailing "\";
     // null means the folder of the process's executable.
@@ -69,6 +69,10 @@ private:
 #include <string>
 
 namespace classlib {
+
+// Lets go of the libraries that the default entries loaded (the class library's
+// finalization).
+void ReleaseSystemLibraries();
 
 // SystemCalls.HostFolder when set, else the folder of the process's executable file,
 // with its trailing "\" (empty when the system gives no name).

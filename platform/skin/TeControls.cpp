@@ -69,7 +69,7 @@ void TTeThemeCheckBox::Paint() {
         c->LineTo(5, top + 9);
         c->LineTo(10, top + 3);
     }
-    DrawCaption(c, Font(), FText.empty() ? Text() : FText, Rect(box + 4, 0, r.right, r.bottom),
+    DrawCaption(c, Font(), Text(), Rect(box + 4, 0, r.right, r.bottom),
                 DT_LEFT | DT_VCENTER | DT_SINGLELINE);
 }
 

@@ -13,8 +13,15 @@ bool ConfirmBox(const String255& Message) {
     return MessageBoxA(GetDesktopWindow(), text, "Confirm", MB_YESNO) == IDYES;
 }
 
+namespace {
+void (*PollObserver)() = nullptr;
+}
+
+void SetEscapePollObserver(void (*Observer)()) { PollObserver = Observer; }
+
 void CheckEscapeAbort(bool& Flag) {
     if (Flag) return;
+    if (PollObserver) PollObserver();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && msg.wParam == VK_ESCAPE) {

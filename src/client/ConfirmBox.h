@@ -12,3 +12,7 @@ bool ConfirmBox(const String255& Message);
 // message queue: every Escape key press asks "Confirm Abort Process" and sets
 // Flag on Yes; every other message is handed straight to its window.
 void CheckEscapeAbort(bool& Flag);
+
+// Test seam: called at every poll of the queue (Flag clear), before the queue is
+// read, so that a test can queue input at a chosen poll. Null: none.
+void SetEscapePollObserver(void (*Observer)());

@@ -1,6 +1,6 @@
 #include "client/Rt_Param.h"
 
-#include <cstdlib>
+#include <new>
 
 namespace Rt_Param {
 
@@ -13,14 +13,14 @@ TParameterList::~TParameterList() {
 
 void InitializeRtParam() {
     if (!ParameterList) ParameterList = new TParameterList();
-    if (!ParameterBuffer) ParameterBuffer = std::malloc(ParameterBufferSize);  // left uninitialized
+    if (!ParameterBuffer) ParameterBuffer = ::operator new(ParameterBufferSize);  // left uninitialized
 }
 
 void FinalizeRtParam() {
     delete ParameterList;
     ParameterList = nullptr;
     if (ParameterBuffer) {
-        std::free(ParameterBuffer);
+        ::operator delete(ParameterBuffer);
         ParameterBuffer = nullptr;
     }
 }

@@ -73,9 +73,12 @@ std::int32_t ReadCount() {
     return Count;
 }
 
-// Reads and builds Count records with Reader, each added to the board, until the user aborts.
+// Reads and builds Count records with Reader, each added to the board, until the
+// user aborts. Like the primitive table, a count that promises more records than
+// the file holds ends at the end of the file: a record that would start there
+// builds nothing, so an absurd count cannot make the host create objects for ever.
 void ReadRecords(std::int32_t Count, PcbHandle (*Reader)(), TPcbBoard& Board) {
-    for (std::int32_t i = 0; i < Count && !AbortFlag; ++i) {
+    for (std::int32_t i = 0; i < Count && !AbortFlag && !InputFile.Eof(); ++i) {
         Board.AddObject(Reader());
         CheckEscapeAbort(AbortFlag);
     }
@@ -88,6 +91,19 @@ void PlaceFreePrimitives(TPcbBoard& Board) {
         CheckEscapeAbort(AbortFlag);
     }
 }
+
+// True while an import runs. The Escape check hands messages to the host's
+// windows, and one of them may start another import: that one is refused, since
+// its clean-up would free the table and close the file under the running one.
+bool ImportRunning = false;
+
+class TImportGuard {
+public:
+    TImportGuard() { ImportRunning = true; }
+    ~TImportGuard() { ImportRunning = false; }
+    TImportGuard(const TImportGuard&) = delete;
+    TImportGuard& operator=(const TImportGuard&) = delete;
+};
 
 }  // namespace
 
@@ -105,6 +121,10 @@ std::int32_t CountFileLines(const String255& FileName) {
 }
 
 bool ImportFileIntoPcb(const String255& FileName, const String255& Reserved) {
+    // A nested call touches nothing, the running import's abort flag included.
+    if (ImportRunning) return false;
+    const TImportGuard Guard;
+
     const String255 Name = FileName;
     [[maybe_unused]] const String255 Unused = Reserved;
     AbortFlag = false;

@@ -40,9 +40,11 @@ TPCBObject* MakeMirror(unsigned Kind, PcbHandle Handle) {
 TPCBObject* CreateWrapperForHandle(PcbHandle Handle) {
     // The high bit of the id byte is not part of the kind.
     const unsigned Kind = GetObjectIdFromObjectHandle(Handle) & 0x7Fu;
-    TPCBObject* Object = MakeMirror(Kind, Handle);
+    // Owned until the read is done: a Sync that throws (memory exhausted while a
+    // class reads its members) must not leak the mirror.
+    std::unique_ptr<TPCBObject> Object(MakeMirror(Kind, Handle));
     if (Object) Object->Sync(Read);
-    return Object;
+    return Object.release();
 }
 
 String255 GetHandleText(PcbHandle Handle) {

@@ -40,12 +40,14 @@ std::int32_t TPCBObjectClass::Sync(SyncMode Mode) {
         return R;
     }
 
-    // Appends: the list is not emptied first. The index stops short of the
-    // 32-bit limit should the host never answer "no member".
+    // Appends: the list is not emptied first. The read ends on the host's "no
+    // member" (1) and on any other failure, whose code is returned: a host that
+    // fails with 2 for ever must not make the list grow until memory runs out.
+    // The index stops short of the 32-bit limit should the host answer 0 for ever.
     String255 Buffer;
     std::int32_t I = 0;
     R = GetMemberFromClassAt(Handle, I, Buffer);
-    while (R != 1) {
+    while (R == 0) {
         Members.push_back(Buffer.str());
         if (I == std::numeric_limits<std::int32_t>::max()) break;
         ++I;

@@ -259,6 +259,12 @@ TEST(StoredDefinition, CreateNewReadsNoDefinitionAndRunsNoLoaded) {
     delete form;
 }
 
+TEST(StoredDefinition, AFormMadeWithoutCreateRefusesAWindowInsteadOfRunningUnloaded) {
+    auto* form = new TDefinedForm(nullptr);
+    EXPECT_THROW(form->Handle(), EInvalidOperation);
+    delete form;
+}
+
 TEST(StoredDefinition, AFailingDefinitionFreesTheFormAndLeavesNoLoadingBehind) {
     struct TFailingForm : TDefinedForm {
         explicit TFailingForm(TComponent* Owner) : TDefinedForm(Owner) { FailDefinition = true; }
@@ -283,6 +289,8 @@ TEST(Persistent, AssignBetweenUnrelatedClassesRaisesTheConversionError) {
         EXPECT_EQ(e.Message, "Cannot assign a TFont to a TBrush");
     }
     EXPECT_THROW(brush.Assign(nullptr), EConvertError);
+    TPen pen;
+    EXPECT_THROW(brush.Assign(&pen), EConvertError) << "one colour, but not a brush";
 
     TFont other;
     other.SetName("Arial");

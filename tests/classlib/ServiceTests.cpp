@@ -116,8 +116,11 @@ TEST(OpenDialog, ExecuteReachesTaskModalDialogWithTheSystemFunctionAndTheHookInT
     dialog->FileName = "start.txt";
     dialog->Choose = "C:\\chosen.txt";
     EXPECT_TRUE(dialog->Execute());
-    EXPECT_EQ(reinterpret_cast<void*>(dialog->Function),
-              reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("comdlg32.dll"), "GetOpenFileNameA")));
+    EXPECT_EQ(dialog->Function, SystemCalls.GetOpenFileNameA);
+    HMODULE home = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(SystemCalls.GetOpenFileNameA), &home);
+    EXPECT_EQ(home, GetModuleHandleA(nullptr)) << "the module's own stand-in, which loads comdlg32 to run";
     EXPECT_EQ(dialog->Record.lStructSize, sizeof(OPENFILENAMEA));
     EXPECT_EQ(dialog->Record.lpfnHook, &OpenDialogHookProc);
     EXPECT_TRUE(dialog->Record.Flags & OFN_ENABLEHOOK);
@@ -157,6 +160,43 @@ TEST(OpenDialog, TheLibrarysHookCentresTheDialogOnThePrimaryScreenAtInitDone) {
     EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 300) / 2);
     EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 200) / 2);
     DestroyWindow(FakeDialog);
+    delete dialog;
+}
+
+BOOL CALLBACK FindOwnDialog(HWND w, LPARAM found) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof(cls));
+    if (pid != GetCurrentProcessId() || std::string(cls) != "#32770" || !IsWindowVisible(w)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+}
+
+// The real system dialog, cancelled by a helper thread once it is up.
+TEST(OpenDialog, TheSystemDialogRunsWithTheLibrarysHookAndCancels) {
+    RECT shown{};
+    bool found = false;
+    FakeDialog = nullptr;
+    std::thread closer([&] {
+        for (int i = 0; i < 200 && !found; ++i) {
+            Sleep(50);
+            EnumWindows(FindOwnDialog,
+                reinterpret_cast<LPARAM>(&FakeDialog));
+            if (FakeDialog && IsWindowVisible(FakeDialog)) {
+                GetWindowRect(FakeDialog, &shown);
+                found = true;
+                PostMessageA(FakeDialog, WM_COMMAND, IDCANCEL, 0);
+            }
+        }
+    });
+    auto* dialog = Create<TOpenDialog>(nullptr);
+    dialog->Title = "Pick one";
+    EXPECT_FALSE(dialog->Execute());
+    closer.join();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(shown.left, (GetSystemMetrics(SM_CXSCREEN) - (shown.right - shown.left)) / 2);
+    EXPECT_NE(GetModuleHandleA("comdlg32.dll"), nullptr);
     delete dialog;
 }
 

@@ -268,6 +268,14 @@ TEST(ConfirmBox, CaptionTextAndAnswer) {
     }
 }
 
+TEST(ConfirmBox, OwnedByTheDesktopYesNoWithoutIcon) {
+    BoxAnswerer answer(true);
+    ConfirmBox(String255("Go on?"));
+    ASSERT_EQ(answer.records().size(), 1u);
+    EXPECT_EQ(answer.records()[0].owner, static_cast<void*>(GetDesktopWindow()));
+    EXPECT_EQ(answer.records()[0].style, static_cast<unsigned>(MB_YESNO));
+}
+
 TEST(ConfirmBox, BoxThatFailsToOpenCountsAsNo) {
     BoxAnswerer answer(true);
     answer.setRefuse(true);
@@ -295,6 +303,38 @@ TEST(ConfirmBox, OnlyTheCountedCharactersShow) {
 }  // namespace
 
 namespace {
+
+// What ConfirmBox is checked against: the answerer tells owners and styles apart.
+TEST(BoxAnswererTest, RecordsOwnerAndStyleAsShown) {
+    HWND window = CreateWindowA("STATIC", "owner", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    const struct {
+        HWND owner;
+        unsigned style;
+    } cases[] = {
+        {nullptr, MB_OK},
+        {GetDesktopWindow(), MB_YESNO},
+        {window, MB_YESNO},
+        {nullptr, MB_OKCANCEL},
+        {nullptr, MB_YESNOCANCEL},
+        {nullptr, MB_RETRYCANCEL},
+        {nullptr, MB_ABORTRETRYIGNORE | MB_DEFBUTTON3},
+        {nullptr, MB_YESNO | MB_DEFBUTTON2},
+        {nullptr, MB_YESNO | MB_ICONQUESTION},
+        {nullptr, MB_YESNO | MB_ICONEXCLAMATION},
+        {nullptr, MB_OK | MB_ICONHAND},
+        {nullptr, MB_OK | MB_ICONASTERISK},
+    };
+    for (const auto& c : cases) {
+        BoxAnswerer answer(true);
+        MessageBoxA(c.owner, "text", "caption", c.style);
+        ASSERT_EQ(answer.records().size(), 1u) << std::hex << c.style;
+        EXPECT_EQ(answer.records()[0].owner, static_cast<void*>(c.owner)) << std::hex << c.style;
+        EXPECT_EQ(answer.records()[0].style, c.style) << std::hex << c.style;
+    }
+    DestroyWindow(window);
+}
 
 TEST(BoxAnswererTest, InnerAnswererTakesOverUntilDestroyed) {
     BoxAnswerer outer(false);

@@ -5,7 +5,7 @@ import sys
 
 import pefile
 
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll", "gdi32.dll", "comdlg32.dll", "advapi32.dll",
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "msvcrt.dll", "gdi32.dll", "advapi32.dll",
                "ntdll.dll", "shell32.dll", "comctl32.dll", "ole32.dll", "oleaut32.dll"}
 DESCRIPTION = "||DOS PCB 3 files (*.PCB)|||"
 failures = []

@@ -20,6 +20,7 @@ extern "C" const TGlobalBufferDescriptor* __stdcall GetGlobalBuffer() { return &
 namespace {
 
 using RecognisedProc = std::uint32_t(__stdcall*)(const std::uint8_t*);
+using ImportProc = std::uint32_t(__stdcall*)(const std::uint8_t*, const std::uint8_t*);
 using DescriptionProc = const char*(__stdcall*)();
 
 class Plugin : public testing::Environment {
@@ -30,16 +31,20 @@ public:
         recognised = reinterpret_cast<RecognisedProc>(reinterpret_cast<void*>(GetProcAddress(module, "RecognisedPCBFile")));
         description = reinterpret_cast<DescriptionProc>(
             reinterpret_cast<void*>(GetProcAddress(module, "GetPcbImporterDescription")));
+        import = reinterpret_cast<ImportProc>(reinterpret_cast<void*>(GetProcAddress(module, "ImportFileIntoPcb")));
         ASSERT_NE(recognised, nullptr);
         ASSERT_NE(description, nullptr);
+        ASSERT_NE(import, nullptr);
     }
     void TearDown() override { FreeLibrary(module); }
     static HMODULE module;
     static RecognisedProc recognised;
+    static ImportProc import;
     static DescriptionProc description;
 };
 HMODULE Plugin::module = nullptr;
 RecognisedProc Plugin::recognised = nullptr;
+ImportProc Plugin::import = nullptr;
 DescriptionProc Plugin::description = nullptr;
 const auto* const Env = testing::AddGlobalTestEnvironment(new Plugin);
 
@@ -161,4 +166,57 @@ TEST(Recognition, CallerStringIsCopiedNotWritten) {
     std::vector<std::uint8_t> before = name;
     EXPECT_TRUE((Plugin::recognised(name.data()) & 0xFF) != 0);
     EXPECT_EQ(name, before);
+}
+
+// The import runs here without the editor library: it reads the whole file and
+// creates nothing, and its result is True.
+TEST(Import, CallerStringsAreCopiedNotWritten) {
+    hostclient::SetExistOverride(hostclient::ExistReal);
+    const std::string path = WriteFile("import.pcb", "1\n30 0 10 0 0 1\n0\n0\n");
+    std::vector<std::uint8_t> name = Counted(path);
+    std::vector<std::uint8_t> reserved = Counted("reserved, and not empty");
+    const std::vector<std::uint8_t> nameBefore = name, reservedBefore = reserved;
+    EXPECT_EQ(Plugin::import(name.data(), reserved.data()) & 0xFF, 1u);
+    EXPECT_EQ(name, nameBefore);
+    EXPECT_EQ(reserved, reservedBefore);
+}
+
+TEST(Import, DescriptionKeepsItsAddress) {
+    hostclient::SetExistOverride(hostclient::ExistReal);
+    const char* before = Plugin::description();
+    std::vector<std::uint8_t> name = Counted(WriteFile("described.pcb", "0\n0\n0\n"));
+    const std::uint8_t none[1] = {0};
+    EXPECT_EQ(Plugin::import(name.data(), none) & 0xFF, 1u);
+    EXPECT_EQ(Plugin::description(), before);
+    EXPECT_STREQ(Plugin::description(), "DOS PCB 3 files (*.PCB)");
+}
+
+// A counted string needs only its length byte and its characters: one that ends
+// on the last byte before a page the process may not touch is read without a fault.
+TEST(Import, CountedStringsEndingAtAnInaccessiblePage) {
+    hostclient::SetExistOverride(hostclient::ExistReal);
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const std::size_t page = info.dwPageSize;
+    auto* block = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(block, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(block + page, page, PAGE_NOACCESS, &old));
+    // Places a counted string so that its last byte is the last accessible one.
+    auto atEdge = [&](std::uint8_t* end, const std::vector<std::uint8_t>& counted) {
+        std::uint8_t* at = end - counted.size();
+        std::copy(counted.begin(), counted.end(), at);
+        return at;
+    };
+    const std::vector<std::uint8_t> path = Counted(WriteFile("edge.pcb", "0\n0\n0\n"));
+    const std::vector<std::uint8_t> reserved = Counted("xyz");
+    std::uint8_t* const edge = block + page;
+    std::uint8_t* const half = block + page / 2;  // room for the name below the reserved string
+
+    EXPECT_EQ(Plugin::recognised(atEdge(edge, path)) & 0xFF, 1u);
+    EXPECT_EQ(Plugin::import(atEdge(half, path), atEdge(edge, reserved)) & 0xFF, 1u);
+    EXPECT_EQ(Plugin::import(atEdge(edge, path), atEdge(half, reserved)) & 0xFF, 1u);
+    const std::vector<std::uint8_t> empty = Counted("");
+    EXPECT_EQ(Plugin::import(atEdge(half, path), atEdge(edge, empty)) & 0xFF, 1u);
+    VirtualFree(block, 0, MEM_RELEASE);
 }

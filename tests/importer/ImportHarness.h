@@ -1,6 +1,7 @@
 // Runs imports in-process against the editor stand-in: fixture files in a temp
 // folder, a board opened under each file's name, Escape keys posted from the
-// progress hook, and the stand-in's state as JSON.
+// progress hook or at a chosen poll of the Escape check, and the stand-in's state
+// as JSON.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Modules.h"
+#include "client/ConfirmBox.h"
 #include "client/HostClient.h"
 #include "importer/Load.h"
 #include "tamsek/TamsekControl.h"
@@ -29,6 +31,8 @@ inline TamsekControl& Tamsek() {
     return control;
 }
 
+inline void PostEscape() { PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0); }
+
 // Progress update numbers after which an Escape key press is queued.
 inline std::set<int>& EscapeAfter() {
     static std::set<int> at;
@@ -36,8 +40,22 @@ inline std::set<int>& EscapeAfter() {
 }
 
 inline void __cdecl PostEscapeHook(int updatesSoFar) {
-    if (EscapeAfter().count(updatesSoFar))
-        PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+    if (EscapeAfter().count(updatesSoFar)) PostEscape();
+}
+
+// Polls of the Escape check since the import began, and the polls at which an
+// Escape key press is queued (seen by that very poll). The free pass makes no
+// progress steps, so only polls reach into it.
+inline int& Polls() {
+    static int n = 0;
+    return n;
+}
+inline std::set<int>& EscapeAtPoll() {
+    static std::set<int> at;
+    return at;
+}
+inline void CountPoll() {
+    if (EscapeAtPoll().count(++Polls())) PostEscape();
 }
 
 inline void DrainMessages() {
@@ -87,6 +105,7 @@ inline std::string Lines(const std::vector<std::string>& lines) {
 struct Result {
     bool ok = false;
     std::uint32_t board = 0;
+    int polls = 0;  // of the Escape check
     json state;
 
     std::vector<json> Objects(const std::string& kind) const {
@@ -122,7 +141,9 @@ inline json State(bool withLog) { return json::parse(Tamsek().stateJson(withLog)
 inline Result ImportFile(const std::string& path, bool withLog = false) {
     Result r;
     r.board = Tamsek().OpenBoard(path.c_str());
+    Polls() = 0;
     r.ok = Load::ImportFileIntoPcb(String255(path), String255());
+    r.polls = Polls();
     r.state = State(withLog);
     return r;
 }
@@ -145,6 +166,8 @@ protected:
         Tamsek().Reset();
         Tamsek().SetUpdateHook(PostEscapeHook);
         EscapeAfter().clear();
+        EscapeAtPoll().clear();
+        SetEscapePollObserver(CountPoll);
         hostclient::SetExistOverride(hostclient::ExistReal);
         DrainMessages();
     }
@@ -152,7 +175,9 @@ protected:
         const json v = State(false)["violations"];
         EXPECT_TRUE(v.empty()) << v.dump(1);
         Tamsek().SetUpdateHook(nullptr);
+        SetEscapePollObserver(nullptr);
         EscapeAfter().clear();
+        EscapeAtPoll().clear();
         DrainMessages();
     }
 };

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,12 +60,19 @@ struct ProgressCase {
     std::size_t objects;
 };
 
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.what; }
+
 class ProgressTest : public ImportTest, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(ProgressTest, TotalIsTheLineCountAndStepsFollowTheRecordsRead) {
     const ProgressCase& c = GetParam();
+    // A count that runs past the end of the file must not run on: should it, an
+    // Escape at step 1000 ends the import instead of the test's time limit.
+    hostsupport::BoxAnswerer box(true);
+    EscapeAfter() = {1000};
     const std::string path = WriteFixture("progress.pcb", c.content);
     const Result r = ImportFile(path);
+    EXPECT_TRUE(box.records().empty());
     EXPECT_TRUE(r.ok);
     const json& p = r.state["progress"];
     EXPECT_EQ(p["caption"], "Loading " + path + " (PCB 3.12)");
@@ -98,8 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"no final line feed", "0\n0\n0", 3, 3, 0},
         ProgressCase{"Ctrl-Z after the last line", "0\n0\n0\n\x1a", 3, 3, 0},
         ProgressCase{"Ctrl-Z ends the file", "0\n0\n0\x1a\n1\nX\n", 3, 3, 0},
-        // Missing free texts are still built, from empty strings and zeros.
-        ProgressCase{"texts promised but missing", "0\n2\n", 2, 1 + 1 + 6 + 1, 2},
+        // A text or component that would start past the end of the file builds
+        // nothing and ends its loop; one that starts before it is built from what is
+        // there, empty strings and zeros for the rest.
+        ProgressCase{"texts promised but missing", "0\n2\n", 2, 1 + 1 + 1, 0},
+        ProgressCase{"components promised but missing", "0\n0\n3\n", 3, 3, 0},
+        ProgressCase{"two billion texts promised", "0\r\n2000000000\n", 2, 3, 0},
+        ProgressCase{"second text missing", "0\n2\nONLY\n", 3, 1 + 1 + 3 + 1, 1},
+        ProgressCase{"second component missing", "0\n0\n2\nU1\n", 4, 1 + 1 + 1 + 4, 3},
         // Primitive records past the end of the file are not read.
         ProgressCase{"records promised but missing", "5\n30 0 10 0 0 1\n", 2, 4, 1},
         // The two lines of zeros read as a second record; the counts then meet the end.
@@ -223,6 +238,200 @@ TEST_F(ImportTest, EscapeSeenInsideAComponentStillBuildsAllItsMembers) {
     EXPECT_EQ(arcs[0]["containers"], json::array({c}));
     EXPECT_EQ(r.Updates(), 10);
     EXPECT_EQ(box.records().size(), 1u);
+}
+
+TEST_F(ImportTest, EscapeDuringTheFreePassCompletesTheRecordInHand) {
+    // Polls 1..3: the primitive loop. Then per record of the free pass: its builder's
+    // poll, then the driver's. The free pass makes no progress steps.
+    const struct {
+        int poll;
+        std::size_t tracks;
+    } cases[] = {{4, 1}, {5, 1}, {6, 2}, {7, 2}, {8, 3}, {9, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("Escape at poll " + std::to_string(c.poll));
+        Tamsek().Reset();
+        hostsupport::BoxAnswerer box(true);
+        EscapeAtPoll() = {c.poll};
+        const Result r = Import(PrimitivesFile({Record(30, 1, 1, 1, 1, 1), Record(30, 2, 2, 2, 2, 1),
+                                                Record(30, 3, 3, 3, 3, 1)}));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(box.records().size(), 1u);
+        EXPECT_EQ(r.Objects("Track").size(), c.tracks);
+        EXPECT_EQ(r.polls, c.poll);  // once the flag is set, the checks no longer poll
+        EXPECT_EQ(r.Updates(), 1 + 3 + 1 + 1);
+        EXPECT_EQ(r.state["progress"]["finished"], 1);
+    }
+}
+
+// ---------------------------------------------------------------- an import started from inside one
+
+struct NestedCall {
+    std::string path;
+    int atPoll = 0;
+    bool escapeToo = false;
+    int calls = 0;
+    bool imported = true;
+    bool recognised = false;
+};
+NestedCall gNested;
+
+LRESULT CALLBACK NestingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_APP) return DefWindowProcA(hwnd, message, wParam, lParam);
+    ++gNested.calls;
+    gNested.recognised = Load::RecognisedPCBFile(String255(gNested.path));
+    gNested.imported = Load::ImportFileIntoPcb(String255(gNested.path), String255("reserved"));
+    return 0;
+}
+
+HWND NestingWindow() {
+    static HWND window = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = NestingProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "CorvelNestingWindow";
+        RegisterClassA(&wc);
+        return CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    }();
+    return window;
+}
+
+// A host window that starts an import when the Escape check hands it a message.
+void PollStartingAnImport() {
+    CountPoll();
+    if (Polls() != gNested.atPoll) return;
+    if (gNested.escapeToo) PostEscape();
+    PostMessageA(NestingWindow(), WM_APP, 0, 0);
+}
+
+TEST_F(ImportTest, ImportStartedWhileOneRunsIsRefusedAndChangesNothing) {
+    // Polls of this file: 1, 2 the records; 3 and 4 the text (builder, driver); 5 and 6
+    // the component; 7 to 10 the free pass.
+    const struct {
+        int poll;
+        bool escapeToo;  // confirmed in the same poll, before the other import is asked for
+    } cases[] = {{2, false}, {3, false}, {5, false}, {9, false}, {2, true}, {9, true}};
+    ASSERT_NE(NestingWindow(), nullptr);
+    const std::string path = WriteFixture("nested.pcb", ExactLayout);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("poll " + std::to_string(c.poll) + (c.escapeToo ? " with Escape" : ""));
+        hostsupport::BoxAnswerer box(true);
+        // The same import without the second one, as the reference.
+        Tamsek().Reset();
+        EscapeAtPoll() = {};
+        if (c.escapeToo) EscapeAtPoll() = {c.poll};
+        const Result alone = ImportFile(path);
+
+        Tamsek().Reset();
+        EscapeAtPoll() = {};
+        gNested = NestedCall{path, c.poll, c.escapeToo};
+        SetEscapePollObserver(PollStartingAnImport);
+        const Result nested = ImportFile(path);
+        SetEscapePollObserver(CountPoll);
+
+        EXPECT_EQ(gNested.calls, 1);
+        EXPECT_FALSE(gNested.imported);
+        EXPECT_TRUE(gNested.recognised);
+        EXPECT_EQ(nested.ok, !c.escapeToo);
+        EXPECT_EQ(nested.ok, alone.ok);
+        EXPECT_EQ(nested.state, alone.state);
+    }
+    // Once the import has ended, the next one runs.
+    Tamsek().Reset();
+    EXPECT_TRUE(ImportFile(path).ok);
+}
+
+// ---------------------------------------------------------------- what the builders leave alone
+
+// Every builder reads the host's defaults first: the fields it does not set keep
+// the host's values. The designator and comment texts are written without a read:
+// what they do not set is zero.
+TEST_F(ImportTest, FieldsTheBuildersDoNotSetKeepTheHostsValues) {
+    const Result r = Import(Lines({"8",
+                                   Record(11, 100, 25, -100, 3, 1),             // arc
+                                   Record(15, 10, 2, 20, 4, 1),                 // fill
+                                   Record(15, 0, 5, 0, 5, 3 << 8 | 1),          // surface-mount pad
+                                   Record(20, 7, 5, -3, 3, 13),                 // pad
+                                   Record(20, 7, 1, -3, 0, 13),                 // via
+                                   Record(30, 1, 2, 3, 4, 1),                   // track
+                                   Record(50, 120, 3, -40, 17, 128 | 7),        // component text
+                                   Record(0, 'L' | 'M' << 8, '8', '3' | '5' << 8, 0, 128 | 5),
+                                   "1", "TEXT", "1 0 0 7", "0 0 0 0 0",  //
+                                   "1", "U1", "DIP8", "LM358", "0 0 0 0 7 2 10 20"}));
+    ASSERT_TRUE(r.ok);
+    const std::map<std::string, std::set<std::string>> setByBuilder = {
+        {"Arc", {"X", "Y", "Radius", "Layer", "StartAngle", "EndAngle", "LineWidth", "Flags"}},
+        {"Fill", {"X", "Y", "X2", "Y2", "Layer", "Flags"}},
+        {"Pad", {"X", "Y", "Name", "Layer", "HoleSize", "TopShape", "MidShape", "BotShape", "TopXSize", "TopYSize",
+                 "MidXSize", "MidYSize", "BotXSize", "BotYSize", "Flags"}},
+        {"Via", {"X", "Y", "Size", "HoleSize", "StartLayer", "EndLayer", "Flags"}},
+        {"Track", {"X", "Y", "X2", "Y2", "Width", "Layer", "Flags"}},
+        {"Text", {"Text", "Height", "X", "Y", "Layer", "HostLong6", "Rotation", "Mirrored", "Width"}},
+        {"Component", {"NameTextHandle", "CommentTextHandle", "Pattern", "X", "Y", "Flags", "HostByte2", "HostByte3"}},
+    };
+    const std::set<std::string> setOnOwnTexts = {"Text", "Height", "Width", "HostLong6", "X", "Y",
+                                                 "Layer", "Rotation", "Mirrored", "Flags"};
+    const auto comps = r.Objects("Component");
+    ASSERT_EQ(comps.size(), 1u);
+    const std::set<std::uint32_t> ownTexts = {comps[0]["fields"]["NameTextHandle"].get<std::uint32_t>(),
+                                              comps[0]["fields"]["CommentTextHandle"].get<std::uint32_t>()};
+    std::map<std::string, int> seen;
+    for (const json& o : r.state["objects"]) {
+        const std::string kind = o["kind"];
+        const bool ownText = ownTexts.count(o["handle"].get<std::uint32_t>()) != 0;
+        ++seen[ownText ? "own text" : kind];
+        const json d = Defaults(static_cast<std::uint8_t>(
+            kind == "Arc" ? 1 : kind == "Pad" ? 2 : kind == "Via" ? 3 : kind == "Track" ? 4 : kind == "Text" ? 5
+            : kind == "Fill" ? 6 : 9));
+        for (const auto& [name, value] : o["fields"].items()) {
+            if (name == "IdByte") continue;  // differs from object to object
+            SCOPED_TRACE(kind + (ownText ? " (designator or comment)" : "") + " field " + name);
+            const bool set = ownText ? setOnOwnTexts.count(name) != 0 : setByBuilder.at(kind).count(name) != 0;
+            const json expect = ownText ? (value.is_string() ? json("") : json(0)) : d[name];
+            if (!set) {
+                EXPECT_EQ(value, expect);
+            }
+        }
+    }
+    const std::map<std::string, int> expected = {{"Arc", 1},  {"Fill", 1},      {"Pad", 2},
+                                                 {"Via", 1},  {"Track", 1},     {"Text", 2},
+                                                 {"Component", 1}, {"own text", 2}};
+    EXPECT_EQ(seen, expected);
+}
+
+// ---------------------------------------------------------------- one failed creation
+
+TEST_F(ImportTest, OneFailedCreationLosesOnlyItsObject) {
+    // Creations in order: 1 the free text, 2 the component, 3 and 4 its designator and
+    // comment texts, 5 its member, 6 the free track.
+    const std::string file = Lines({"2", Record(30, 1, 1, 1, 1, 1), Record(31, 2, 2, 2, 2, 128 | 1),  //
+                                    "1", "FREE", "1 0 0 7", "0 0 0 0 0",                              //
+                                    "1", "U1", "P", "C", "0 0 0 0 2 1 0 0"});
+    const struct {
+        int failing;
+        std::size_t texts, components, tracks;
+    } cases[] = {{1, 2, 1, 2}, {2, 3, 0, 2}, {3, 2, 1, 2}, {4, 2, 1, 2}, {5, 3, 1, 1}, {6, 3, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("creation " + std::to_string(c.failing) + " fails");
+        Tamsek().Reset();
+        Tamsek().SetFailureAt("PcbApi_CreateObject", c.failing, 0);
+        const Result r = Import(file);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.Calls("PcbApi_CreateObject"), 6);
+        EXPECT_EQ(r.Objects("Text").size(), c.texts);
+        EXPECT_EQ(r.Objects("Component").size(), c.components);
+        EXPECT_EQ(r.Objects("Track").size(), c.tracks);
+        const json v = r.state["violations"];
+        EXPECT_TRUE(v.empty()) << v.dump(1);
+        if (c.failing == 2) {
+            // The member of a component the host gave none still goes to AddMember: container 0.
+            const auto member = r.Objects("Track")[0];
+            EXPECT_EQ(member["fields"]["Width"], 30 * Mil);
+            EXPECT_EQ(member["containers"], json::array({0}));
+        }
+        if (c.failing == 3) {
+            EXPECT_EQ(r.Objects("Component")[0]["fields"]["NameTextHandle"], 0);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- pads and vias

@@ -2,10 +2,12 @@
 // outlines and rules, and the object factory.
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "AllocationSeam.h"
 #include "HostFixture.h"
 #include "pcb/Pcbclass.h"
 #include "pcb/PcbOtherMirrors.h"
@@ -112,6 +114,16 @@ TEST_F(MirrorTest, FactoryMakesTheKindsMirrorAndReadsItOnce) {
     }
 }
 
+TEST_F(MirrorTest, FactoryFreesTheMirrorWhenItsReadThrows) {
+    const PcbHandle H = Tamsek().NewObject(13);  // the host's class has two members
+    ClearLog();
+    allocseam::Recording Allocations;
+    Allocations.FailAllocation(2);  // 1: the mirror; 2: room for the first member name
+    EXPECT_THROW(CreateWrapperForHandle(H), std::bad_alloc);
+    EXPECT_EQ(Allocations.Allocations(), 2u);
+    EXPECT_EQ(Allocations.LiveCount(), 0u) << "the mirror leaked";
+}
+
 TEST_F(MirrorTest, HandleText) {
     const PcbHandle Text = Tamsek().NewObject(5);
     Set(Text, "Text", "R17");
@@ -150,24 +162,32 @@ TEST_F(MirrorTest, ComponentNameIsItsDesignatorText) {
 
 // ---------------------------------------------------------------- construction
 
+// The class's own HostByte3, for the classes that have one.
+template <typename T>
+std::function<int(TPCBObject&)> HostByte3Of() {
+    return [](TPCBObject& O) { return static_cast<T&>(O).HostByte3; };
+}
+
 TEST_F(MirrorTest, ConstructorsSetTheirKindAndNamedValuesOnly) {
     struct Case {
         const char* What;
         std::function<TPCBObject*()> Make;
         ObjectKind Kind;
         std::uint16_t HostWord1;
-        std::uint8_t HostByte3;  // of the class's own byte, where it has one
+        std::function<int(TPCBObject&)> OwnHostByte3;  // empty: the class has none
+        int HostByte3;
     };
     const Case Cases[] = {
-        {"net", [] { return new TPcbNet(7); }, ObjectKind::Net, 0, 0},
-        {"class", [] { return new TPCBObjectClass(7); }, ObjectKind::Class, 0, 0},
-        {"from-to", [] { return new TPcbFromTo(7); }, ObjectKind::FromTo, 0, 0},
-        {"manual from-to", [] { return new TPcbManualFromTo(7); }, ObjectKind::ManualFromTo, 0, 0},
-        {"coordinate", [] { return new TPcbCoordinate(7); }, ObjectKind::Coordinate, 0, 0},
-        {"dimension", [] { return new TPcbDimension(7); }, ObjectKind::Dimension, 0, 8},
-        {"polygon", [] { return new TPcbPolygon(7); }, ObjectKind::Polygon, 0, 0},
-        {"outline", [] { return new TPcbBoardOutline(7); }, ObjectKind::BoardOutline, 0, 0},
-        {"rule", [] { return new TPcbRule(7); }, ObjectKind::Rule, 0, 0},
+        {"net", [] { return new TPcbNet(7); }, ObjectKind::Net, 0, HostByte3Of<TPcbNet>(), 0},
+        {"class", [] { return new TPCBObjectClass(7); }, ObjectKind::Class, 0, HostByte3Of<TPCBObjectClass>(), 0},
+        {"from-to", [] { return new TPcbFromTo(7); }, ObjectKind::FromTo, 0, HostByte3Of<TPcbFromTo>(), 0},
+        {"manual from-to", [] { return new TPcbManualFromTo(7); }, ObjectKind::ManualFromTo, 0, nullptr, 0},
+        {"coordinate", [] { return new TPcbCoordinate(7); }, ObjectKind::Coordinate, 0, nullptr, 0},
+        {"dimension", [] { return new TPcbDimension(7); }, ObjectKind::Dimension, 0, HostByte3Of<TPcbDimension>(), 8},
+        {"polygon", [] { return new TPcbPolygon(7); }, ObjectKind::Polygon, 0, HostByte3Of<TPcbPolygon>(), 0},
+        {"outline", [] { return new TPcbBoardOutline(7); }, ObjectKind::BoardOutline, 0,
+         HostByte3Of<TPcbBoardOutline>(), 0},
+        {"rule", [] { return new TPcbRule(7); }, ObjectKind::Rule, 0, HostByte3Of<TPcbRule>(), 0},
     };
     ClearLog();
     for (const Case& C : Cases) {
@@ -176,6 +196,9 @@ TEST_F(MirrorTest, ConstructorsSetTheirKindAndNamedValuesOnly) {
         EXPECT_EQ(O->Handle, 7u);
         EXPECT_EQ(O->Kind, C.Kind);
         EXPECT_EQ(O->HostWord1, C.HostWord1);
+        if (C.OwnHostByte3) {
+            EXPECT_EQ(C.OwnHostByte3(*O), C.HostByte3);
+        }
         EXPECT_EQ(O->X | O->Y | O->Flags | O->Layer | O->HostLong1 | O->BitField3, 0);
     }
     EXPECT_EQ(TPcbDimension(7).HostByte3, 8);
@@ -393,6 +416,42 @@ TEST_F(MirrorTest, ClassReadAppendsMembers) {
     EXPECT_EQ(Class.Members, (std::vector<std::string>{"A", "B", "A", "B"}));
 }
 
+TEST_F(MirrorTest, ClassReadStopsAtTheFirstFailureAndReturnsIt) {
+    struct Case {
+        const char* What;
+        int FailingRead;  // 0: every read of a member fails
+        std::int32_t Answer;
+        std::vector<std::string> Members;
+        int Reads;
+    };
+    const Case Cases[] = {
+        {"a host that answers 2 for ever", 0, 2, {}, 1},
+        {"a host that answers -1 for ever", 0, -1, {}, 1},
+        {"a failure after the first member", 2, 5, {"A"}, 2},
+        {"no member past the last", 3, 1, {"A", "B"}, 3},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Restart();
+        const PcbHandle H = Tamsek().NewObject(13);
+        Set(H, "Members", json{"A", "B", "C"});
+        if (C.FailingRead) Tamsek().SetFailureAt("PcbApi_GetMemberFromClassAt", C.FailingRead, C.Answer);
+        else Tamsek().SetFailure("PcbApi_GetMemberFromClassAt", C.Answer);
+        TPCBObjectClass Class(H);
+        ClearLog();
+        std::int32_t R = 0;
+        {
+            // A read that kept going would fill memory: here it runs out at 1 MB.
+            allocseam::Recording Allocations;
+            Allocations.FailBeyond(1 << 20);
+            EXPECT_NO_THROW(R = Class.Sync(Read));
+        }
+        EXPECT_EQ(R, C.Answer);
+        EXPECT_EQ(Class.Members, C.Members);
+        EXPECT_EQ(Calls(State(), "PcbApi_GetMemberFromClassAt"), C.Reads);
+    }
+}
+
 TEST_F(MirrorTest, ClassWriteReplacesTheHostMembers) {
     struct Case {
         SyncMode Mode;
@@ -433,16 +492,23 @@ TEST_F(MirrorTest, ClassWriteReplacesTheHostMembers) {
 TEST_F(MirrorTest, ClassWriteReturnsTheLastListCallsResult) {
     struct Case {
         std::vector<std::string> Members;
+        int FailingAdd;  // the add that answers 9; the others succeed
         std::int32_t Expected;
     };
-    const Case Cases[] = {{{}, 7}, {{"A"}, 9}, {{"A", "B"}, 9}};
+    const Case Cases[] = {
+        {{}, 0, 7},             // the remove's result
+        {{"A"}, 1, 9},
+        {{"A", "B"}, 1, 0},     // the second add's result, not the first's
+        {{"A", "B"}, 2, 9},
+        {{"A", "B", "C"}, 2, 0},
+    };
     for (const Case& C : Cases) {
-        SCOPED_TRACE(C.Members.size());
+        SCOPED_TRACE(std::to_string(C.Members.size()) + " members, add " + std::to_string(C.FailingAdd) + " fails");
         Restart();
         const PcbHandle H = Tamsek().NewObject(13);
         Tamsek().SetFailure("PcbApi_QueryClass", 5);  // dropped
         Tamsek().SetFailure("PcbApi_RemoveAllMembersFromClass", 7);
-        Tamsek().SetFailure("PcbApi_AddMemberToClass", 9);
+        if (C.FailingAdd) Tamsek().SetFailureAt("PcbApi_AddMemberToClass", C.FailingAdd, 9);
         TPCBObjectClass Class(H);
         Class.Members = C.Members;
         EXPECT_EQ(Class.Sync(Write), C.Expected);

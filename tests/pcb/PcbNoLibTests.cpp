@@ -277,6 +277,11 @@ TPCBObject* MakeFill(Coord X, Coord Y, Coord X2, Coord Y2, double Rotation) {
     return F;
 }
 
+// The corner getters in the order of CornerCase::Corners.
+Coord (TPCBObject::*const CornerOps[8])(Coord) = {
+    &TPCBObject::GetCorner1X, &TPCBObject::GetCorner1Y, &TPCBObject::GetCorner2X, &TPCBObject::GetCorner2Y,
+    &TPCBObject::GetCorner3X, &TPCBObject::GetCorner3Y, &TPCBObject::GetCorner4X, &TPCBObject::GetCorner4Y};
+
 TEST(Geometry, CornersOfTheTurnedRectangle) {
     const CornerCase Cases[] = {
         {"fill 4000x2000", [] { return MakeFill(0, 0, 4000, 2000, 0); }, 0, {0, 0, 4000, 0, 0, 2000, 4000, 2000}},
@@ -316,22 +321,41 @@ TEST(Geometry, CornersOfTheTurnedRectangle) {
          },
          0,
          {2, 6, 2, 6, 2, 6, 2, 6}},
+        // A negative margin that makes w or h negative goes through the same formulas:
+        // no clamp to 0 and no absolute value. w = -2000, h = 2000 about (2000, 4000):
+        // phi = -45 degrees, r x sin(phi) = -1000.
+        {"width made negative by the margin", [] { return MakeFill(0, 0, 4000, 8000, 0); }, -3000,
+         {3000, 3000, 1000, 3000, 3000, 5000, 1000, 5000}},
+        // w = -2000, h = -4000 about (2000, 1000): phi = arctan(0.5), r = sqrt(5) x 1000.
+        {"both made negative", [] { return MakeFill(0, 0, 4000, 2000, 0); }, -3000,
+         {1000, -1000, 3000, -1000, 1000, 3000, 3000, 3000}},
+        // A track: w = 800, h = -200 is not the zero-height case; phi = arctan(-4).
+        {"height made negative on a track",
+         [] {
+             auto* T = new TPcbTrack(1);
+             T->X = 0, T->Y = 0, T->X2 = 1000, T->Y2 = 0;
+             return T;
+         },
+         -100,
+         {900, -100, 100, -100, 900, 100, 100, 100}},
     };
-    Coord (TPCBObject::*const Ops[8])(Coord) = {
-        &TPCBObject::GetCorner1X, &TPCBObject::GetCorner1Y, &TPCBObject::GetCorner2X, &TPCBObject::GetCorner2Y,
-        &TPCBObject::GetCorner3X, &TPCBObject::GetCorner3Y, &TPCBObject::GetCorner4X, &TPCBObject::GetCorner4Y};
     for (const CornerCase& C : Cases) {
         std::unique_ptr<TPCBObject> O(C.Make());
         for (int I = 0; I < 8; ++I)
-            EXPECT_EQ((O.get()->*Ops[I])(C.Margin), C.Corners[I]) << C.Name << " value " << I;
+            EXPECT_EQ((O.get()->*CornerOps[I])(C.Margin), C.Corners[I]) << C.Name << " value " << I;
     }
 }
 
 TEST(Geometry, FarApartEndsDoNotTrap) {
+    // Beyond the 32-bit range w, h and the centre wrap as the host's own arithmetic
+    // does: the extent 2^32 - 1 wraps to -1, its absolute value 1 plus twice the
+    // margin wraps to -1 (or to 1 for the lowest margin), and the halved ends sum to
+    // -1. The rectangle is then 1 by 1 about (-1, -1), turned by 30 degrees.
     std::unique_ptr<TPCBObject> F(MakeFill(std::numeric_limits<Coord>::min(), std::numeric_limits<Coord>::min(),
                                            std::numeric_limits<Coord>::max(), std::numeric_limits<Coord>::max(), 30));
-    (void)F->GetCorner1X(std::numeric_limits<Coord>::max());
-    (void)F->GetCorner4Y(std::numeric_limits<Coord>::min());
+    const Coord Expected[8] = {-1, -2, 0, -1, -2, -1, -1, 0};
+    for (Coord Margin : {std::numeric_limits<Coord>::max(), std::numeric_limits<Coord>::min()})
+        for (int I = 0; I < 8; ++I) EXPECT_EQ((F.get()->*CornerOps[I])(Margin), Expected[I]) << Margin << " value " << I;
 }
 
 TEST(Geometry, PerLayerFormsAnswerOnTheOwnLayerOnly) {

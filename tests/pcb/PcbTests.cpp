@@ -351,12 +351,20 @@ TEST_F(Pcb, ImmediateFlagWritesGoThroughTheKindsOwnSync) {
 TEST_F(Pcb, HostActions) {
     const PcbHandle H = New(ObjectKind::Fill);
     TPcbFill Fill(H);
+    // The stand-in's rectangle about the object's point has four distinct offsets,
+    // so a value taken from the wrong place shows.
+    const json F = Fields(H);
+    const Coord X = F["X"], Y = F["Y"];
     Coord X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     Fill.GetBoundingRect(X1, Y1, X2, Y2);
-    EXPECT_EQ(Fill.GetBoundsX1(), X1);
-    EXPECT_EQ(Fill.GetBoundsY1(), Y1);
-    EXPECT_EQ(Fill.GetBoundsX2(), X2);
-    EXPECT_EQ(Fill.GetBoundsY2(), Y2);
+    EXPECT_EQ(X1, X - 11);
+    EXPECT_EQ(Y1, Y - 22);
+    EXPECT_EQ(X2, X + 33);
+    EXPECT_EQ(Y2, Y + 44);
+    EXPECT_EQ(Fill.GetBoundsX1(), X - 11);
+    EXPECT_EQ(Fill.GetBoundsY1(), Y - 22);
+    EXPECT_EQ(Fill.GetBoundsX2(), X + 33);
+    EXPECT_EQ(Fill.GetBoundsY2(), Y + 44);
     EXPECT_EQ(Calls(State(false), "PcbApi_QueryObjectBoundingRectangle"), 5);
 
     EXPECT_TRUE(Fill.ImportFromUser());
@@ -622,7 +630,7 @@ TEST_F(Pcb, ComponentAddMember) {
     EXPECT_EQ(L[0]["args"], json::array({H, Track}));
     EXPECT_EQ(json::parse(Tamsek().objectJson(Track))["containers"], json::array({H}));
     Tamsek().SetFailure("PcbApi_AddObjectToContainer", 8);
-    EXPECT_EQ(C.AddMember(Track), 8);
+    EXPECT_EQ(C.AddMember(New(ObjectKind::Track)), 8);
     Tamsek().ClearFailures();
 }
 

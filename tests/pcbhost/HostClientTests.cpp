@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "StackMovement.h"
 #include "client/ClientObject.h"
 #include "client/HostClient.h"
 #include "Variant.h"
@@ -90,9 +92,32 @@ TEST_F(HostClientTest, ExportsEveryClientApiNameUndecorated) {
         EXPECT_NE(HostEntry<FARPROC>(name), nullptr) << name;
     // A wrongly cased spelling is not what a plug-in asks for.
     EXPECT_EQ(HostEntry<FARPROC>("ClientAPI_GetCurrentUserID"), nullptr);
-    // Stubs answer 0 and leave the stack balanced.
+    // Stubs answer 0.
     EXPECT_EQ(HostEntry<StubFn>("ClientApi_GetCurrentUserID")(), 0);
     EXPECT_EQ(HostEntry<StubFn>("ClientAPI_ConvertFileNameToExeFileName")(), 0);
+}
+
+// The entries that take an argument remove it, as a plug-in's stdcall call expects;
+// the stubs take none.
+TEST_F(HostClientTest, EntriesRemoveTheArgumentsTheyTake) {
+    CORVEL_I686_ONLY("x86_64 has no callee-removed arguments");
+    static const char kNoFile[] = "";
+    void* client = nullptr;
+    const struct {
+        const char* name;
+        std::vector<std::uintptr_t> args;
+        std::ptrdiff_t movement;
+    } cases[] = {
+        {"ClientAPI_ExistSpecific", {reinterpret_cast<std::uintptr_t>(kNoFile)}, 0},
+        {"ClientAPI_GetClientInterface", {reinterpret_cast<std::uintptr_t>(&client)}, 0},
+        {"ClientApi_GetCurrentUserID", {}, 0},
+        // The measure itself: a stub handed one argument leaves it behind.
+        {"ClientAPI_ConvertFileNameToExeFileName", {reinterpret_cast<std::uintptr_t>(kNoFile)}, -4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stackcheck::StackMovement(HostEntry<void*>(c.name), c.args), c.movement) << c.name;
+    ASSERT_NE(client, nullptr);
+    CallSlot<ULONG>(client, 2);  // Release the reference the call handed out
 }
 
 TEST_F(HostClientTest, ExportsNoStdcallDecoratedName) {

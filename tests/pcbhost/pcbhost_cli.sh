@@ -76,5 +76,27 @@ for p in problems: print("  wrong:", p)
 sys.exit(1 if problems else 0)
 PY
 
+# A 14-byte file whose text count is absurd: the text loop ends at the end of the
+# file, so the import finishes at once, builds nothing and ends the progress bar.
+printf '0\r\n2000000000\n' >"$work/absurd.pcb"
+timeout 60 "$src/tools/wine-exec" "$bd" "$exe" import "$(winpath "$work/absurd.pcb")" \
+  >"$work/absurd.json" 2>"$work/stderr" </dev/null || fail "import of the absurd count did not finish"
+python3 - "$work/absurd.json" <<'PY' || fail "import of the absurd count"
+import json, sys
+d = json.loads(open(sys.argv[1], encoding="utf-8").read().replace("\r", ""))
+problems = []
+def expect(cond, what):
+    if not cond: problems.append(what)
+expect(d["result"] is True, "result")
+expect(d["objects"] == [], "objects %r" % d["objects"][:3])
+expect(d["progress"] == {"caption": d["progress"]["caption"], "total": 2, "updates": 3, "finished": 1},
+       "progress %r" % d["progress"])
+expect(d["calls"].get("PcbApi_Percent_Finish") == 1, "Percent_Finish calls")
+expect("PcbApi_CreateObject" not in d["calls"], "objects were created")
+expect(d["violations"] == [], "violations %r" % d["violations"])
+for p in problems: print("  wrong:", p)
+sys.exit(1 if problems else 0)
+PY
+
 [ "$failures" = 0 ] && echo "all pcbhost checks passed"
 exit $((failures > 0))

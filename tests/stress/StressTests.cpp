@@ -19,7 +19,7 @@ namespace {
 
 [[maybe_unused]] auto* const TheEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-// Huge counts end here: Escape, answered Yes.
+// A huge count that ran on past the end of the file would end here: Escape, answered Yes.
 constexpr int EscapeAtUpdate = 20000;
 
 class Generator {
@@ -147,6 +147,11 @@ TEST_F(StressTest, GeneratedAndMutatedFiles) {
         Tamsek().SetLogging(0);
         Tamsek().SetUpdateHook(PostEscapeHook);
         EscapeAfter() = {EscapeAtUpdate};
+        // Some files are aborted by the user: at a progress step, or at a poll of the
+        // Escape check, which also reaches the free pass.
+        EscapeAtPoll().clear();
+        if (i % 8 == 1) EscapeAfter().insert(1 + (i * 7) % 50);
+        if (i % 8 == 5) EscapeAtPoll() = {1 + (i * 13) % 60};
         if (i % 7 == 3) Tamsek().SetComponentTexts(1);
         if (i % 11 == 5) Tamsek().SetFailure("PcbApi_CreateObject", 0);
         box.clear();

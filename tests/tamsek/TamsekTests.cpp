@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "StackMovement.h"
 #include "Variant.h"
 #include "tamsek/TamsekControl.h"
 
@@ -62,6 +64,7 @@ typedef i32(__stdcall* PairAtFn)(u32 mode, u32 board, i32 index, u8*, u8*, u8*, 
 typedef i32(__stdcall* PercentInitFn)(const Str<255>* caption, i32 total);
 typedef i32(__stdcall* NoArgFn)(void);
 typedef i32(__stdcall* BoundsFn)(u32 h, i32*, i32*, i32*, i32*);
+typedef i32(__stdcall* ByteFieldFn)(u32 mode, u32 h, u8*);
 
 // Plain track record in the host's parameter order (after mode and handle).
 struct Track {
@@ -92,13 +95,32 @@ protected:
     json object(u32 h) { return json::parse(ctl->objectJson(h)); }
     json fields(u32 h) { return object(h)["fields"]; }
     std::vector<std::string> violations() { return state()["violations"].get<std::vector<std::string>>(); }
+    // An object made as the plug-in makes it, whose calls are checked for their order.
     u32 create(u8 kind) { return static_cast<u32>(fn<CreateObjectFn>("PcbApi_CreateObject")(kind)); }
+    // One of the host's own objects.
+    u32 hostObject(u8 kind) { return ctl->NewObject(kind); }
 
     i32 queryTrack(u32 mode, u32 h, Track& t) {
         return fn<QueryTrackFn>("PcbApi_QueryTrack")(mode, h, &t.flags, &t.word1, &t.layer, &t.long1, &t.byte1,
                                                     &t.long2, &t.x, &t.y, &t.x2, &t.y2, &t.width, &t.long3,
                                                     &t.long4, &t.long5);
     }
+    // A text exchange whose field values do not matter to the test.
+    i32 queryText(u32 mode, u32 h) {
+        TextRecord& r = text_;
+        return fn<QueryTextFn>("PcbApi_QueryText")(mode, h, &r.w[0], &r.w[1], &r.b[0], &r.l[0], &r.b[1], &r.l[1],
+                                                   &r.l[2], &r.l[3], &r.l[4], &r.l[5], &r.rot, &r.b[2], &r.text,
+                                                   &r.l[6], &r.l[7], &r.l[0]);
+    }
+
+private:
+    struct TextRecord {
+        u16 w[2] = {};
+        u8 b[3] = {};
+        i32 l[8] = {};
+        double rot = 0;
+        Str<254> text;
+    } text_;
 };
 TamsekControl* TamsekTest::ctl = nullptr;
 
@@ -162,15 +184,15 @@ TEST_F(TamsekTest, TrackReadsDefaultsAndTakesWrittenFieldsInHostOrder) {
 }
 
 TEST_F(TamsekTest, RefusedCallsTouchNothingAndAreListed) {
-    u32 track = create(4);
-    u32 pad = create(2);
+    u32 track = hostObject(4);
+    u32 pad = hostObject(2);
     struct Case {
         const char* what;
         u32 mode, handle;
         const char* violation;
     } cases[] = {
         {"mode 2", 2, track, "PcbApi_QueryTrack: mode 2 not accepted"},
-        {"handle 0", 1, 0, "PcbApi_QueryTrack: handle 0 was never handed out"},
+        {"handle 0", 1, 0, "PcbApi_QueryTrack: handle 0 was not handed out for this call"},
         {"unknown handle", 1, 0x7777, "PcbApi_QueryTrack: unknown handle 30583"},
         {"wrong kind", 1, pad, "is a Pad, not Track"},
     };
@@ -237,41 +259,214 @@ TEST_F(TamsekTest, CountedStringsAreWholeFieldsAndOverCapacityIsRefused) {
     EXPECT_EQ(static_cast<u8>(p.name.chars[1]), 0xFF);
 }
 
-TEST_F(TamsekTest, ZeroHandlesAreAcceptedOnlyAfterTheStandInHandedOutZero) {
-    auto text = fn<QueryTextFn>("PcbApi_QueryText");
-    u16 w[2];
-    u8 b[3];
-    i32 l[8];
-    double rot = 0;
-    Str<254> s;
-    auto call = [&](u32 h) {
-        return text(0, h, &w[0], &w[1], &b[0], &l[0], &b[1], &l[1], &l[2], &l[3], &l[4], &l[5], &rot, &b[2], &s,
-                    &l[6], &l[7], &l[0]);
-    };
-    EXPECT_EQ(call(0), 1);
-    EXPECT_EQ(violations().size(), 1u);
+// One call of a scenario and what the stand-in makes of it.
+struct Step {
+    const char* what;
+    std::function<i32()> call;
+    i32 result;
+    const char* violation;  // the one violation the call adds; null: none
+};
 
-    ctl->SetFailure("PcbApi_CreateObject", 99);
-    EXPECT_EQ(create(5), 0u) << "CreateObject fails with 0 whatever result is set";
-    ctl->ClearFailures();
-    ctl->ClearLog();
-    EXPECT_EQ(call(0), 0);
-    EXPECT_TRUE(violations().empty());
-    EXPECT_TRUE(state()["objects"].empty());
+// Runs the steps in order; each must give its result and add only its violation.
+void RunSteps(TamsekControl& ctl, const std::vector<Step>& steps) {
+    for (const Step& st : steps) {
+        ctl.ClearLog();
+        EXPECT_EQ(st.call(), st.result) << st.what;
+        const json v = json::parse(ctl.stateJson(false))["violations"];
+        if (!st.violation) {
+            EXPECT_TRUE(v.empty()) << st.what << ": " << v.dump();
+        } else {
+            ASSERT_EQ(v.size(), 1u) << st.what << ": " << v.dump();
+            EXPECT_NE(v[0].get<std::string>().find(st.violation), std::string::npos) << st.what << ": " << v[0];
+        }
+    }
+}
 
-    // Containers: 0 only once the board lookup gave 0; object 0 never.
+TEST_F(TamsekTest, ZeroHandlesAreAcceptedOnlyWhereTheStandInHandedThemOn) {
+    auto kindOf = fn<ByteFieldFn>("PcbApi_QueryComponentKind");
     auto add = fn<ContainerFn>("PcbApi_AddObjectToContainer");
-    u32 track = create(4);
-    EXPECT_EQ(add(0, track), 1);
-    Str<255> name("C:\\nowhere.pcb");
-    EXPECT_EQ(fn<BoardByNameFn>("PcbApi_GetBoardHandleFromFullFileName")(&name), 0);
-    ctl->ClearLog();
-    EXPECT_EQ(add(0, track), 0);
-    EXPECT_EQ(add(0, 0), 1);
-    auto v = violations();
-    ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0], "PcbApi_AddObjectToContainer: object handle 0");
-    EXPECT_EQ(object(track)["containers"], json::array({0}));
+    auto board = fn<BoardByNameFn>("PcbApi_GetBoardHandleFromFullFileName");
+    auto writeText = [&](u32 h) { return queryText(0, h); };
+    auto readTrack = [&](u32 h) {
+        Track t;
+        return queryTrack(1, h, t);
+    };
+    auto readTrackAndWrite = [&](u32 h) {
+        Track t;
+        queryTrack(1, h, t);
+        return queryTrack(0, h, t);
+    };
+    auto failNextCreate = [&] { ctl->SetFailureAt("PcbApi_CreateObject", 1, 0); };
+    u8 kind = 0;
+    u32 member = 0, other = 0;
+    Str<255> missing("C:\\nowhere.pcb"), present("C:\\b.pcb");
+    const u32 realBoard = ctl->OpenBoard("C:\\b.pcb");
+    const char* const notHandedOut = "0 was not handed out for this call";
+    RunSteps(*ctl, {
+        {"text 0 before any creation", [&] { return writeText(0); }, 1, notHandedOut},
+        {"a track creation that fails", [&] { failNextCreate(); return i32(create(4)); }, 0, nullptr},
+        {"the failed track is read", [&] { return readTrack(0); }, 0, nullptr},
+        {"but is no text", [&] { return writeText(0); }, 1, notHandedOut},
+        {"a track creation that works", [&] { return i32(create(4) != 0); }, 1, nullptr},
+        {"ends the failed one", [&] { return readTrack(0); }, 1, notHandedOut},
+
+        {"a component creation that fails", [&] { failNextCreate(); return i32(create(9)); }, 0, nullptr},
+        {"the component is read", [&] { return kindOf(1, 0, &kind); }, 0, nullptr},
+        {"its designator text", [&] { return i32(create(5) != 0); }, 1, nullptr},
+        {"its comment text, failing", [&] { failNextCreate(); return i32(create(5)); }, 0, nullptr},
+        {"the comment text 0 is written", [&] { return writeText(0); }, 0, nullptr},
+        {"the component 0 is still in progress", [&] { return kindOf(1, 0, &kind); }, 0, nullptr},
+        {"a member", [&] { member = create(4); return readTrackAndWrite(member); }, 0, nullptr},
+        {"ends both", [&] { return writeText(0); }, 1, notHandedOut},
+        {"and goes to container 0", [&] { return add(0, member); }, 0, nullptr},
+        {"object 0 never", [&] { return add(0, 0); }, 1, "object handle 0"},
+        {"a real container ends container 0", [&] {
+             other = create(4);
+             readTrackAndWrite(other);
+             add(realBoard, other);
+             return add(0, other);
+         }, 1, notHandedOut},
+
+        {"a board lookup that finds none", [&] { return board(&missing); }, 0, nullptr},
+        {"opens board 0", [&] { return add(0, other); }, 0, nullptr},
+        {"a lookup that finds one", [&] { return i32(board(&present) != 0); }, 1, nullptr},
+        {"ends it", [&] { u32 t = create(4); readTrackAndWrite(t); return add(0, t); }, 1, notHandedOut},
+    });
+    EXPECT_EQ(object(member)["containers"], json::array({0}));
+}
+
+TEST_F(TamsekTest, ObjectsThePlugInCreatesAreReadWrittenThenAdded) {
+    auto kindOf = fn<ByteFieldFn>("PcbApi_QueryComponentKind");
+    auto add = fn<ContainerFn>("PcbApi_AddObjectToContainer");
+    u8 kind = 0;
+    auto trackCall = [&](u32 mode, u32 h) {
+        Track t;
+        return queryTrack(mode, h, t);
+    };
+    const u32 board = ctl->OpenBoard("C:\\b.pcb");
+    u32 first = 0, second = 0, comp = 0, member = 0;
+    RunSteps(*ctl, {
+        {"a write before any read", [&] { first = create(4); return trackCall(0, first); }, 1,
+         "written before it was read"},
+        {"the read", [&] { return trackCall(1, first); }, 0, nullptr},
+        {"then the write", [&] { return trackCall(0, first); }, 0, nullptr},
+        {"an add before the write", [&] { second = create(4); trackCall(1, second); return add(board, second); }, 1,
+         "added before it was written"},
+        {"written, then added", [&] { trackCall(0, second); return add(board, second); }, 0, nullptr},
+        {"added twice to one container", [&] { return add(board, second); }, 1, "twice"},
+        {"a component", [&] { comp = create(9); return kindOf(1, comp, &kind); }, 0, nullptr},
+        {"its designator and comment texts are written unread", [&] {
+             const u32 name = create(5), comment = create(5);
+             return queryText(0, name) + queryText(0, comment);
+         }, 0, nullptr},
+        {"but not a text made after that", [&] { member = create(5); return queryText(0, member); }, 1,
+         "written before it was read"},
+        {"the second container of an object", [&] { trackCall(0, first); return add(comp, first) + add(board, first); },
+         0, nullptr},
+        {"the host's own objects are not checked", [&] {
+             const u32 own = hostObject(4);
+             return trackCall(0, own) + add(board, own) + add(board, hostObject(4));
+         }, 0, nullptr},
+    });
+    EXPECT_EQ(object(first)["containers"], json::array({comp, board}));
+}
+
+TEST_F(TamsekTest, ProgressCallsBelongToARunningBar) {
+    auto init = fn<PercentInitFn>("PcbApi_Percent_Init");
+    auto update = fn<NoArgFn>("PcbApi_Percent_Update");
+    auto finish = fn<NoArgFn>("PcbApi_Percent_Finish");
+    Str<255> caption("Loading");
+    RunSteps(*ctl, {
+        {"an update before any bar", [&] { return update(); }, 1, "without Percent_Init"},
+        {"an end before any bar", [&] { return finish(); }, 1, "without Percent_Init"},
+        {"a bar", [&] { return init(&caption, 5); }, 0, nullptr},
+        {"its update", [&] { return update(); }, 0, nullptr},
+        {"its end", [&] { return finish(); }, 0, nullptr},
+        {"an update after the end", [&] { return update(); }, 1, "after Percent_Finish"},
+        {"a second end", [&] { return finish(); }, 1, "after Percent_Finish"},
+        {"a new bar", [&] { return init(&caption, 7); }, 0, nullptr},
+        {"takes updates again", [&] { return update(); }, 0, nullptr},
+    });
+    EXPECT_EQ(state()["progress"], json::parse(R"({"caption":"Loading","total":7,"updates":1,"finished":0})"));
+}
+
+TEST_F(TamsekTest, FailureAtOneCallOnly) {
+    const u32 h = create(4);
+    ctl->SetFailureAt("PcbApi_QueryTrack", 2, 7);
+    Track t;
+    EXPECT_EQ(queryTrack(1, h, t), 0);
+    EXPECT_EQ(queryTrack(1, h, t), 7);
+    EXPECT_EQ(queryTrack(1, h, t), 0);
+
+    ctl->SetFailureAt("PcbApi_CreateObject", 2, 0);
+    EXPECT_NE(create(4), 0u);
+    EXPECT_EQ(create(4), 0u);
+    EXPECT_NE(create(4), 0u);
+
+    ctl->SetFailureAt("PcbApi_QueryTrack", 1, 5);
+    ctl->ClearFailures();
+    EXPECT_EQ(queryTrack(1, h, t), 0);
+    EXPECT_TRUE(violations().empty());
+}
+
+// Every entry point removes the arguments that the plug-in's calls push (its
+// wrappers' parameter lists); a stub takes none.
+TEST_F(TamsekTest, EntryPointsRemoveTheirArguments) {
+    CORVEL_I686_ONLY("x86_64 has no callee-removed arguments");
+    const struct {
+        const char* name;
+        std::size_t args;
+    } entries[] = {
+        {"PcbApi_ClearUndoRedo", 0},
+        {"PcbApi_CreateObject", 1},
+        {"PcbApi_GetObjectIdFromObjectHandle", 1},
+        {"PcbApi_Percent_Init", 2},
+        {"PcbApi_Percent_Update", 0},
+        {"PcbApi_GetBoardHandleFromFullFileName", 1},
+        {"PcbApi_AddObjectToContainer", 2},
+        {"PcbApi_GetObjectBitField2", 3},
+        {"PcbApi_QueryPrimitive", 8},
+        {"PcbApi_QueryTrack", 16},
+        {"PcbApi_QueryVia", 14},
+        {"PcbApi_QueryFill", 14},
+        {"PcbApi_QueryArc", 15},
+        {"PcbApi_QueryText", 18},
+        {"PcbApi_QueryPad", 24},
+        {"PcbApi_QueryPadOrViaShapeOnLayer", 3},
+        {"PcbApi_QueryPadOrViaSizeOnLayer", 4},
+        {"PcbApi_SetPadShapeOnLayer", 3},
+        {"PcbApi_SetPadSizeOnLayer", 4},
+        {"PcbApi_QueryComponent", 16},
+        {"PcbApi_QueryClass", 6},
+        {"PcbApi_GetMemberFromClassAt", 3},
+        {"PcbApi_AddMemberToClass", 2},
+        {"PcbApi_RemoveAllMembersFromClass", 1},
+        {"PcbApi_References_Count", 2},
+        {"PcbApi_References_At", 7},
+        {"PcbApi_QueryExtDimension", 21},
+        {"PcbApi_QueryPolygon", 18},
+        {"PcbApi_QueryRule", 25},
+        {"PcbApi_QueryBoard", 12},
+        {"PcbApi_QueryBoardLayerInfo", 6},
+        {"PcbApi_QueryLayer", 10},
+        {"PcbApi_QueryBoardLayerPairsCount", 2},
+        {"PcbApi_QueryBoardLayerPairAt", 7},
+        {"PcbApi_QueryBoardPrinterOptionsPlotterPen", 5},
+        {"PcbApi_QueryObjectBoundingRectangle", 5},
+    };
+    // Every argument is the address of a zeroed block: as a handle it names nothing,
+    // so each call is refused and touches nothing, and as an address it can be read.
+    static std::uint8_t scratch[4096];
+    const auto address = reinterpret_cast<std::uintptr_t>(scratch);
+    // The measure itself: a stub handed one argument leaves it behind.
+    EXPECT_EQ(stackcheck::StackMovement(reinterpret_cast<void*>(GetProcAddress(ctl->module, "PcbApi_ClearUndoRedo")),
+                                        {address}),
+              -4);
+    for (const auto& e : entries) {
+        void* entry = reinterpret_cast<void*>(GetProcAddress(ctl->module, e.name));
+        ASSERT_NE(entry, nullptr) << e.name;
+        EXPECT_EQ(stackcheck::StackMovement(entry, std::vector<std::uintptr_t>(e.args, address)), 0) << e.name;
+    }
 }
 
 TEST_F(TamsekTest, ContainersTakeObjectsIntoBoardsAndComponentsOnly) {
@@ -280,7 +475,7 @@ TEST_F(TamsekTest, ContainersTakeObjectsIntoBoardsAndComponentsOnly) {
     Str<255> name("C:\\boards\\demo.pcb");
     EXPECT_EQ(static_cast<u32>(fn<BoardByNameFn>("PcbApi_GetBoardHandleFromFullFileName")(&name)), board);
     auto add = fn<ContainerFn>("PcbApi_AddObjectToContainer");
-    u32 comp = create(9), pad = create(2), track = create(4);
+    u32 comp = hostObject(9), pad = hostObject(2), track = hostObject(4);
     EXPECT_EQ(add(board, comp), 0);
     EXPECT_EQ(add(comp, pad), 0);
     EXPECT_EQ(add(board, pad), 0);
@@ -335,7 +530,7 @@ TEST_F(TamsekTest, PadPerLayerTablesAndStackMode) {
 }
 
 TEST_F(TamsekTest, ClassMembersAndModes) {
-    u32 cls = create(13);
+    u32 cls = hostObject(13);
     auto at = fn<MemberAtFn>("PcbApi_GetMemberFromClassAt");
     auto add = fn<AddMemberFn>("PcbApi_AddMemberToClass");
     auto clear = fn<HandleOnlyFn>("PcbApi_RemoveAllMembersFromClass");
@@ -577,6 +772,9 @@ TEST_F(TamsekTest, TimingIsOffByDefaultAndTimesOuterCallsOnly) {
 
     ctl->SetTiming(1);
     gTimedCtl = ctl;
+    Str<255> caption("timed");
+    fn<PercentInitFn>("PcbApi_Percent_Init")(&caption, 2);
+    ctl->ResetTiming();
     ctl->SetUpdateHook(&CreatingHook);
     for (int i = 0; i < 2; ++i) fn<NoArgFn>("PcbApi_Percent_Update")();
     ctl->SetUpdateHook(nullptr);
