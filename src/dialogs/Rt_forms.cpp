@@ -70,14 +70,17 @@ TContextEntry FindContextEntry(const std::string& Key, const THelpContextTable& 
 }
 
 // One step of an alias chain: the entry of Key in HelpFile's table, read into lists of
-// its own. Alias is replaced by the next alias to follow, if any.
-std::int32_t LookupHelpContextInFile(const std::string& Key, const std::string& HelpFile, std::string& Alias) {
+// its own. The result is True with Alias set when the entry refers to an alias.
+bool LookupHelpContextInFile(const std::string& Key, const std::string& HelpFile, std::int32_t& Context,
+                             std::string& Alias) {
     THelpContextTable table;
     THelpAliasList aliases;
     LoadHelpIdFile(table, aliases, HelpFile);
     const TContextEntry entry = FindContextEntry(Key, table, aliases);
-    Alias = entry.Alias ? *entry.Alias : std::string();
-    return entry.Context;
+    Context = entry.Context;
+    if (!entry.Alias) return false;
+    Alias = *entry.Alias;
+    return true;
 }
 
 // The host's module for an alias; empty without a client object.
@@ -185,10 +188,8 @@ std::int32_t ResolveHelpAlias(const std::string& Alias, std::string& HelpFile) {
             if (classlib::AnsiCompareText(v.HelpFile, HelpFile) == 0 && classlib::AnsiCompareText(v.Key, key) == 0)
                 return 0;
         visited.push_back({HelpFile, key});
-        std::string next;
-        const std::int32_t context = LookupHelpContextInFile(key, HelpFile, next);
-        if (next.empty()) return context;
-        alias = std::move(next);
+        std::int32_t context = 0;
+        if (!LookupHelpContextInFile(key, HelpFile, context, alias)) return context;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ClassLibSupport.h"
 #include "HostClient.h"
 #include "Modules.h"
 #include "classlib/ClassLib.h"
@@ -35,6 +36,9 @@ class HelpEnvironment : public testing::Environment {
 public:
     void SetUp() override { Modules::InitializeAll(); }
     void TearDown() override { Modules::FinalizeAll(); }
+
+private:
+    testsupport::UnmanagedWindows unmanaged_;
 };
 const auto* const Env = testing::AddGlobalTestEnvironment(new HelpEnvironment);
 
@@ -347,12 +351,13 @@ protected:
         edit3 = Add<TWinControl>("Edit3", pageA);
         edit4 = Add<TWinControl>("Edit4", pageB);
         tabs->SetActivePage(pageB);
-        // The windows exist but stay hidden: wine without a window manager waits two
-        // seconds for every shown top-level window that goes away.
-        form->HandleNeeded();
+        form->SetBounds(40, 40, 400, 300);
+        form->Show();
+        testsupport::PumpMessages();
     }
     void TearDown() override {
         delete form;
+        testsupport::PumpMessages();
         HelpFolderTest::TearDown();
     }
 

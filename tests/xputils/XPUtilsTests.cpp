@@ -234,35 +234,35 @@ protected:
 
 // ---- Initialization ----------------------------------------------------------------------
 
-TEST_F(XPUtilsFixture, SystemFillChosenWhenMsimg32HasGradientFill) {
-    Initialize(Lookup::Real);
-    EXPECT_EQ(LibrariesLoaded, std::vector<std::string>{"msimg32.dll"});
-    EXPECT_EQ(ProcsLookedUp, std::vector<std::string>{"GradientFill"});
-    ASSERT_NE(XPUtils::Msimg32Module(), nullptr);
-    EXPECT_NE(XPUtils::GradientFillAddress(), nullptr);
-    EXPECT_EQ(XPUtils::GradientFillRect, &XPUtils::SystemGradientFill);
-    const HMODULE module = XPUtils::Msimg32Module();
-    Finalize();
-    EXPECT_EQ(LibrariesFreed, std::vector<HMODULE>{module});
-}
+struct ChoiceCase {
+    const char* name;
+    Lookup lookup;
+    bool loaded;      // msimg32 is held from initialization to finalization
+    bool found;       // GradientFill was found in it
+    bool systemFill;  // the chosen implementation
+};
 
-TEST_F(XPUtilsFixture, PixelFillChosenWithoutGradientFillAndTheLibraryStillReleased) {
-    Initialize(Lookup::NoGradientFill);
-    ASSERT_NE(XPUtils::Msimg32Module(), nullptr);
-    EXPECT_EQ(XPUtils::GradientFillAddress(), nullptr);
-    EXPECT_EQ(XPUtils::GradientFillRect, &XPUtils::PixelGradientFill);
-    const HMODULE module = XPUtils::Msimg32Module();
-    Finalize();
-    EXPECT_EQ(LibrariesFreed, std::vector<HMODULE>{module});
-}
-
-TEST_F(XPUtilsFixture, PixelFillChosenWithoutTheLibraryAndNothingReleased) {
-    Initialize(Lookup::NoLibrary);
-    EXPECT_EQ(XPUtils::Msimg32Module(), nullptr);
-    EXPECT_TRUE(ProcsLookedUp.empty());
-    EXPECT_EQ(XPUtils::GradientFillRect, &XPUtils::PixelGradientFill);
-    Finalize();
-    EXPECT_TRUE(LibrariesFreed.empty());
+// The library is loaded by its name, GradientFill looked up in it, and whatever was
+// loaded is released at finalization, also when GradientFill is missing.
+TEST_F(XPUtilsFixture, InitializationChoosesTheFillByWhatMsimg32Offers) {
+    const ChoiceCase cases[] = {
+        {"GradientFill present", Lookup::Real, true, true, true},
+        {"GradientFill missing", Lookup::NoGradientFill, true, false, false},
+        {"msimg32 missing", Lookup::NoLibrary, false, false, false},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Initialize(c.lookup);
+        EXPECT_EQ(LibrariesLoaded, std::vector<std::string>{"msimg32.dll"});
+        EXPECT_EQ(XPUtils::Msimg32Module() != nullptr, c.loaded);
+        EXPECT_EQ(ProcsLookedUp, c.loaded ? std::vector<std::string>{"GradientFill"} : std::vector<std::string>{});
+        EXPECT_EQ(XPUtils::GradientFillAddress() != nullptr, c.found);
+        EXPECT_EQ(XPUtils::GradientFillRect, c.systemFill ? &XPUtils::SystemGradientFill : &XPUtils::PixelGradientFill);
+        const HMODULE module = XPUtils::Msimg32Module();
+        Finalize();
+        EXPECT_EQ(LibrariesFreed, c.loaded ? std::vector<HMODULE>{module} : std::vector<HMODULE>{});
+    }
 }
 
 // ---- What msimg32 is handed ----------------------------------------------------------------
