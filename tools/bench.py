@@ -324,6 +324,20 @@ def print_profile(row, top):
               f"{per:7.2f} us/call  {share:5.1f}%")
 
 
+def run_edit_bench(build_dir):
+    """The XP edit's typing line from editbench.exe, or None when it failed."""
+    cmd = [os.path.join(HERE, "wine-exec"), build_dir, os.path.join(build_dir, "bin", "editbench.exe")]
+    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+        code = subprocess.call(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        out.seek(0)
+        err.seek(0)
+        lines = [l for l in out.read().splitlines() if l.strip()]
+        if code != 0 or not lines:
+            sys.stderr.write(err.read())
+            return None
+    return lines[-1]
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("build_dir")
@@ -356,7 +370,11 @@ def main():
     print_table(rows)
     if a.profile > 0 and rows:
         print_profile(rows[-1], a.profile)
-    return 1 if any(r["problems"] for r in rows) else 0
+    print("bench: typing into an XP edit", file=sys.stderr, flush=True)
+    edit = run_edit_bench(build_dir)
+    print()
+    print(edit or "WARNING editbench failed")
+    return 1 if any(r["problems"] for r in rows) or not edit else 0
 
 
 if __name__ == "__main__":

@@ -8,16 +8,7 @@
 #include "classlib/Messages.h"
 #include "classlib/SystemCalls.h"
 #include "classlib/TypInfo.h"
-
-// Stand-in until XPUtils is merged.
-namespace XPUtils {
-static bool IsEnabledAlongParents(classlib::TControl* Control) {
-    if (!Control) return false;
-    for (classlib::TControl* c = Control; c; c = c->Parent())
-        if (!c->Enabled()) return false;
-    return true;
-}
-}  // namespace XPUtils
+#include "dialogs/XPUtils.h"
 
 namespace XPEdits2 {
 
@@ -25,8 +16,7 @@ using namespace classlib;
 
 namespace {
 
-// Text is measured in runs of at most this many characters, one call per run.
-constexpr std::int32_t RunLength = 32;
+constexpr std::int32_t RunLength = TCustomXPEdit::RunLength;
 
 std::int32_t Length(const std::string& S) { return static_cast<std::int32_t>(S.size()); }
 
@@ -44,7 +34,9 @@ void Delete(std::string& S, std::int32_t Index, std::int32_t Count) {
 }
 
 // The width of character K of a measured run.
-int CharWidth(const int (&Extents)[RunLength], std::int32_t K) { return K == 0 ? Extents[0] : Extents[K] - Extents[K - 1]; }
+int CharWidth(const int (&Extents)[RunLength], std::int32_t K) {
+    return K == 0 ? Extents[0] : Extents[K] - Extents[K - 1];
+}
 
 }  // namespace
 
@@ -287,7 +279,7 @@ void TCustomXPEdit::Change() {
 // Without a window nothing is measured: every width is 0.
 HDC TCustomXPEdit::MeasureDC() { return HandleAllocated() ? Canvas()->Handle() : nullptr; }
 
-std::int32_t TCustomXPEdit::MeasureRun(std::int32_t Start, std::int32_t Count, int (&Extents)[32]) {
+std::int32_t TCustomXPEdit::MeasureRun(std::int32_t Start, std::int32_t Count, int (&Extents)[RunLength]) {
     HDC dc = MeasureDC();
     SIZE size{0, 0};
     int fit = 0;
@@ -299,8 +291,10 @@ std::int32_t TCustomXPEdit::MeasureRun(std::int32_t Start, std::int32_t Count, i
     return size.cx;
 }
 
+// Without a window the bounds stand for the client area: asking the window for it would
+// make one, and a control without a parent cannot have one.
 void TCustomXPEdit::GetEditRect(TRect& Rect) {
-    Rect = ClientRect();
+    Rect = HandleAllocated() ? ClientRect() : TControl::ClientRect();
     InflateRect(&Rect, -2, -2);
 }
 
@@ -323,49 +317,38 @@ std::int32_t TCustomXPEdit::TextWidth(std::int32_t Start, std::int32_t Count) {
     return size.cx;
 }
 
-// Whole runs while they fit; in the first run that does not, the character that crosses
-// the edge still counts.
-std::int32_t TCustomXPEdit::CountVisibleChars(std::int32_t Start) {
-    std::int32_t w = TextAreaWidth(true), count = 0;
+// Characters from Start that fit into Width: whole runs while they fit; in the first run
+// that does not, one at a time, counting the character that crosses the edge when Partly.
+std::int32_t TCustomXPEdit::CountFitting(std::int32_t Start, std::int32_t Width, bool Partly) {
+    std::int32_t count = 0;
     int extents[RunLength];
     for (std::int32_t i = std::clamp(Start, 0, Length(FDisplayText)); i < Length(FDisplayText);) {
         const std::int32_t n = std::min(RunLength, Length(FDisplayText) - i);
         const std::int32_t total = MeasureRun(i, n, extents);
-        if (total <= w) {
+        if (total <= Width) {
             count += n;
-            w -= total;
+            Width -= total;
             i += n;
             continue;
         }
         for (std::int32_t k = 0; k < n; ++k) {
-            w -= CharWidth(extents, k);
+            const int w = CharWidth(extents, k);
+            if (!Partly && w > Width) break;
+            Width -= w;
             ++count;
-            if (w < 0) break;
+            if (Width < 0) break;
         }
         break;
     }
     return count;
 }
 
+std::int32_t TCustomXPEdit::CountVisibleChars(std::int32_t Start) {
+    return CountFitting(Start, TextAreaWidth(true), true);
+}
+
 std::int32_t TCustomXPEdit::CountFullyVisibleChars(std::int32_t Start) {
-    std::int32_t w = TextAreaWidth(false), count = 0;
-    int extents[RunLength];
-    for (std::int32_t i = std::clamp(Start, 0, Length(FDisplayText)); i < Length(FDisplayText);) {
-        const std::int32_t n = std::min(RunLength, Length(FDisplayText) - i);
-        const std::int32_t total = MeasureRun(i, n, extents);
-        if (total <= w) {
-            count += n;
-            w -= total;
-            i += n;
-            continue;
-        }
-        for (std::int32_t k = 0; k < n && CharWidth(extents, k) <= w; ++k) {
-            w -= CharWidth(extents, k);
-            ++count;
-        }
-        break;
-    }
-    return count;
+    return CountFitting(Start, TextAreaWidth(false), false);
 }
 
 // Runs ending at the index, taken from right to left.
@@ -663,7 +646,15 @@ void TCustomXPEdit::InvalidateBeneath(TWinControl* Control, const TRect& ScreenR
 namespace {
 
 // Where each colour of a paint comes from.
-enum TColorSource : std::uint8_t { FromFrame, FromColor, FromFont, FromDisabledDark, FromDisabledLight, FromHighlight, FromHighlightText };
+enum TColorSource : std::uint8_t {
+    FromFrame,
+    FromColor,
+    FromFont,
+    FromDisabledDark,
+    FromDisabledLight,
+    FromHighlight,
+    FromHighlightText
+};
 
 struct TPaintColors {
     TColorSource Frame, Back, Text, SelText, SelBack;
@@ -710,7 +701,8 @@ void TCustomXPEdit::Paint() {
 
 // One run [From, To) starts a character early, where that character stands, and is
 // clipped to the run's own cells.
-void TCustomXPEdit::DrawRun(TRect& W, std::int32_t From, std::int32_t To, TColor Fore, TColor Back, bool RunTransparent) {
+void TCustomXPEdit::DrawRun(TRect& W, std::int32_t From, std::int32_t To, TColor Fore, TColor Back,
+                            bool RunTransparent) {
     Canvas()->Font()->SetColor(Fore);
     Canvas()->Brush()->SetColor(Back);
     const std::int32_t s = std::max(From - 1, 0);

@@ -127,6 +127,8 @@ class TCustomXPEdit : public classlib::TCustomControl {
     std::int32_t NextWordPos();
 
     // ---- Measuring and the view ----
+    // Text is measured in runs of at most this many characters, one call per run.
+    static constexpr std::int32_t RunLength = 32;
     std::int32_t TextAreaWidth(bool IgnoreOverhang);
     std::int32_t TextWidth(std::int32_t Start, std::int32_t Count);
     std::int32_t CountVisibleChars(std::int32_t Start);
@@ -183,9 +185,10 @@ protected:
 private:
     // The context that measures: the canvas's, while a window exists.
     HDC MeasureDC();
-    // Measures Count (at most 32) display characters from Start in one call: the partial
-    // extents into Extents, the total width as the result.
-    std::int32_t MeasureRun(std::int32_t Start, std::int32_t Count, int (&Extents)[32]);
+    // Measures Count (at most RunLength) display characters from Start in one call: the
+    // partial extents into Extents, the total width as the result.
+    std::int32_t MeasureRun(std::int32_t Start, std::int32_t Count, int (&Extents)[RunLength]);
+    std::int32_t CountFitting(std::int32_t Start, std::int32_t Width, bool Partly);
     // Writes Text on behalf of an editing operation.
     void WriteText(const std::string& T);
     // View rule A (after a deletion before the caret) and rule B (after an insertion or

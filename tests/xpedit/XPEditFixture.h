@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+#include "ClassLibSupport.h"
+#include "WindowPixels.h"
 #include "classlib/ClassLib.h"
 #include "dialogs/XPEdits2.h"
 
@@ -18,30 +20,24 @@ namespace xpedittest {
 using classlib::SystemCalls;
 using XPEdits2::TCustomXPEdit;
 
-// One form for the whole run: hiding a top-level window costs wine seconds without a
-// window manager, so tests share it and clear it afterwards.
-inline classlib::TForm* SharedForm = nullptr;
-
-class XPEditEnvironment : public testing::Environment {
+// The class library and this module around all tests of the program.
+class XPEditEnvironment : public testsupport::ClassLibEnvironment {
 public:
     void SetUp() override {
-        classlib::InitializeClassLib();
+        testsupport::ClassLibEnvironment::SetUp();
         // An exception inside a window procedure fails the test instead of opening a box.
         classlib::Application()->OnException = [](classlib::TObject*, const std::exception& E) {
             ADD_FAILURE() << "exception in a window procedure: " << E.what();
         };
         XPEdits2::InitializeXPEdits2();
-        SharedForm = classlib::Create<classlib::TForm>(nullptr, 0);
-        SharedForm->SetBounds(40, 40, 420, 160);
-        SharedForm->Show();
     }
     void TearDown() override {
-        delete SharedForm;
-        SharedForm = nullptr;
         XPEdits2::FinalizeXPEdits2();
-        classlib::FinalizeClassLib();
+        testsupport::ClassLibEnvironment::TearDown();
     }
 };
+
+inline testing::Environment* const Environment = testing::AddGlobalTestEnvironment(new XPEditEnvironment);
 
 // What the fake system calls report and count.
 struct FakeSystem {
@@ -78,10 +74,9 @@ inline BOOL WINAPI CountedWindowRect(HWND Window, LPRECT Rect) {
 // Key modifiers of a message: the state GetKeyState reports while it is handled.
 enum Mods : unsigned { None = 0, Shift = 1, Ctrl = 2, Alt = 4 };
 
-class XPEditTest : public testing::Test {
+class XPEditTest : public testsupport::ShownForm {
 public:
     classlib::TSystemCallsScope Scope;
-    classlib::TForm* Form = nullptr;
     TCustomXPEdit* Edit = nullptr;
     int Changes = 0;  // OnChange of Edit
 
@@ -93,10 +88,8 @@ public:
         SystemCalls.GetTextExtentExPointA = CountedTextExtent;
         SystemCalls.ExtTextOutA = CountedExtTextOut;
         SystemCalls.GetWindowRect = CountedWindowRect;
-        Form = SharedForm;
-        Form->SetBounds(40, 40, 420, 160);
+        testsupport::ShownForm::SetUp();
         Form->SetColor(FormColor);
-        Form->SetEnabled(true);
         Edit = NewEdit(Form, Form, 10, 10, 200);
         Edit->SetOnChange([this](classlib::TObject* Sender) {
             EXPECT_EQ(Sender, Edit);
@@ -104,14 +97,11 @@ public:
         });
         Pump();
     }
-    // Everything a test put on the form goes with it.
-    void TearDown() override {
-        ClearForm();
-        Pump();
-    }
-    static void ClearForm() {
-        while (SharedForm->ComponentCount() > 0) delete SharedForm->Components(SharedForm->ComponentCount() - 1);
-        while (SharedForm->ControlCount() > 0) delete SharedForm->Controls(SharedForm->ControlCount() - 1);
+    // Frees what a test put on the form, the fixture's edit too.
+    void ClearForm() {
+        while (Form->ComponentCount() > 0) delete Form->Components(Form->ComponentCount() - 1);
+        while (Form->ControlCount() > 0) delete Form->Controls(Form->ControlCount() - 1);
+        Edit = nullptr;
     }
 
     static constexpr classlib::TColor FormColor = 0x0040A040;
@@ -125,13 +115,7 @@ public:
         return E;
     }
 
-    static void Pump() {
-        MSG M;
-        while (PeekMessageA(&M, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&M);
-            DispatchMessageA(&M);
-        }
-    }
+    static void Pump() { testsupport::PumpMessages(); }
 
     HWND Window() { return Edit->Handle(); }
 
@@ -237,24 +221,26 @@ public:
     int XOfBoundary(int I) { return CharX(I) - 3 + 1; }
 
     // ---- Pixels ----
+    // The form and everything on it painted anew, as after uncovering.
     void Repaint() {
         RedrawWindow(Form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
     }
-    COLORREF Pixel(int X, int Y) {
-        HDC Dc = GetDC(Window());
-        COLORREF C = GetPixel(Dc, X, Y);
-        ReleaseDC(Window(), Dc);
-        return C;
+    // What the edit's window shows, read with the caret hidden.
+    testsupport::WindowPixels Screen() {
+        HideCaret(Window());
+        testsupport::WindowPixels P(Window());
+        ShowCaret(Window());
+        return P;
     }
+    COLORREF Pixel(int X, int Y) { return Screen().At(X, Y); }
     // How many pixels of the rectangle (client, right and bottom exclusive) have colour C.
     int CountColor(RECT R, classlib::TColor Color) {
         const COLORREF Want = classlib::ColorToRGB(Color);
-        HDC Dc = GetDC(Window());
+        const testsupport::WindowPixels P = Screen();
         int N = 0;
         for (int Y = R.top; Y < R.bottom; ++Y)
-            for (int X = R.left; X < R.right; ++X) N += GetPixel(Dc, X, Y) == Want;
-        ReleaseDC(Window(), Dc);
+            for (int X = R.left; X < R.right; ++X) N += P.At(X, Y) == Want;
         return N;
     }
     static int Area(RECT R) { return (R.right - R.left) * (R.bottom - R.top); }

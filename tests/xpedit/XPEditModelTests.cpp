@@ -12,8 +12,6 @@ using classlib::TMessage;
 
 namespace {
 
-testing::Environment* const Env = testing::AddGlobalTestEnvironment(new XPEditEnvironment);
-
 // An edit whose window refuses one write of its text.
 class TFailingEdit : public TCustomXPEdit {
     CLASSLIB_CLASS(TFailingEdit, TCustomXPEdit)
@@ -214,6 +212,14 @@ TEST_F(XPEditTest, WithoutAWindowTheViewIsOnlyStored) {
     EXPECT_EQ(E->CaretPos(), 9);
     EXPECT_EQ(E->VisibleChars(), 0);
     EXPECT_FALSE(E->HandleAllocated());
+    // Operations that measure leave a control without a window as it is.
+    auto* Loose = new TCustomXPEdit(nullptr);
+    Loose->SetText("a");
+    Loose->SetFirstVisible(1);
+    EXPECT_NO_THROW(Loose->DeleteForward(1));
+    EXPECT_NO_THROW(Loose->SetSelText(""));
+    EXPECT_FALSE(Loose->HandleAllocated());
+    delete Loose;
     // The new window takes the caret and measures the view around it.
     E->SetParent(Form);
     E->HandleNeeded();
