@@ -49,4 +49,10 @@ void SetOrdProp(TObject* Instance, const TPropInfo* Prop, std::int64_t Value) {
     Checked(Prop, TPropKind::Ordinal)->SetOrd(Instance, Value);
 }
 
+bool IsStoredProp(TObject* Instance, const TPropInfo* Prop) {
+    if (!Prop) return false;
+    if (Prop->Kind != TPropKind::Ordinal || !Prop->HasDefault) return true;
+    return Prop->GetOrd(Instance) != Prop->Default;
+}
+
 }  // namespace classlib

@@ -3,6 +3,7 @@
 //     BEGIN_PUBLISHED(TMyControl)
 //         PUBLISHED_OBJECT(TMyControl, ThemeEngine, skin::TTeThemeEngine)
 //         PUBLISHED_ORDINAL(TMyControl, Active)
+//         PUBLISHED_ORDINAL_DEFAULT(TMyControl, Width, 121)  // not stored while 121
 //     END_PUBLISHED(TMyControl)
 //     DEFINE_CLASS_PUBLISHED(TMyControl)      // or END_MESSAGE_TABLE_PUBLISHED
 // Each property Name is read by Name() and written by SetName(Value), both public.
@@ -26,6 +27,9 @@ struct TPropInfo {
     void (*SetOrd)(TObject* Instance, std::int64_t Value);
     TObject* (*GetObj)(TObject* Instance);
     void (*SetObj)(TObject* Instance, TObject* Value);
+    // An ordinal property declared with a default value.
+    bool HasDefault = false;
+    std::int64_t Default = 0;
 };
 
 // The published property Name of Instance's class or of an ancestor, compared without
@@ -37,6 +41,8 @@ TObject* GetObjectProp(TObject* Instance, const TPropInfo* Prop);
 void SetObjectProp(TObject* Instance, const TPropInfo* Prop, TObject* Value);
 std::int64_t GetOrdProp(TObject* Instance, const TPropInfo* Prop);
 void SetOrdProp(TObject* Instance, const TPropInfo* Prop, std::int64_t Value);
+// Whether saving the object's properties writes Prop: not when it holds its default.
+bool IsStoredProp(TObject* Instance, const TPropInfo* Prop);
 
 namespace typinfo_detail {
 
@@ -80,6 +86,11 @@ struct OrdinalAccess {
     {#Name, ::classlib::TPropKind::Ordinal, nullptr,                                                    \
      &::classlib::typinfo_detail::OrdinalAccess<Self, &Self::Name, &Self::Set##Name>::Get,              \
      &::classlib::typinfo_detail::OrdinalAccess<Self, &Self::Name, &Self::Set##Name>::Set, nullptr, nullptr},
+#define PUBLISHED_ORDINAL_DEFAULT(Self, Name, DefaultValue)                                           \
+    {#Name, ::classlib::TPropKind::Ordinal, nullptr,                                                    \
+     &::classlib::typinfo_detail::OrdinalAccess<Self, &Self::Name, &Self::Set##Name>::Get,              \
+     &::classlib::typinfo_detail::OrdinalAccess<Self, &Self::Name, &Self::Set##Name>::Set, nullptr, nullptr, \
+     true, static_cast<std::int64_t>(DefaultValue)},
 #define END_PUBLISHED(Self) \
     {nullptr, ::classlib::TPropKind::Ordinal, nullptr, nullptr, nullptr, nullptr, nullptr}};
 

@@ -43,10 +43,10 @@ int CharWidth(const int (&Extents)[RunLength], std::int32_t K) {
 // ---- TXPEditColors ------------------------------------------------------------------
 
 BEGIN_PUBLISHED(TXPEditColors)
-    PUBLISHED_ORDINAL(TXPEditColors, Color)
-    PUBLISHED_ORDINAL(TXPEditColors, FrameColor)
-    PUBLISHED_ORDINAL(TXPEditColors, DisabledDarkColor)
-    PUBLISHED_ORDINAL(TXPEditColors, DisabledLightColor)
+    PUBLISHED_ORDINAL_DEFAULT(TXPEditColors, Color, TXPEditColors::DefaultColor)
+    PUBLISHED_ORDINAL_DEFAULT(TXPEditColors, FrameColor, TXPEditColors::DefaultFrameColor)
+    PUBLISHED_ORDINAL_DEFAULT(TXPEditColors, DisabledDarkColor, TXPEditColors::DefaultDisabledDarkColor)
+    PUBLISHED_ORDINAL_DEFAULT(TXPEditColors, DisabledLightColor, TXPEditColors::DefaultDisabledLightColor)
 END_PUBLISHED(TXPEditColors)
 DEFINE_CLASS_PUBLISHED(TXPEditColors)
 

@@ -6,6 +6,7 @@
 
 #include "XPEditFixture.h"
 #include "classlib/Messages.h"
+#include "classlib/TypInfo.h"
 
 using namespace xpedittest;
 using classlib::TColor;
@@ -289,6 +290,35 @@ TEST_F(XPEditPaint, ColorsAssignCopiesThroughTheSettersInOrder) {
     E->Seen.clear();
     E->Colors()->Assign(S->Colors());
     EXPECT_TRUE(E->Seen.empty());
+}
+
+TEST_F(XPEditPaint, ColorsArePublishedWithTheirInitialValuesAsDefaults) {
+    struct Case {
+        const char* Name;
+        TColor Default;
+    };
+    const Case Cases[] = {
+        {"Color", 0x80000005},
+        {"FrameColor", 0x00B99D7F},
+        {"DisabledDarkColor", 0x0099A8AC},
+        {"DisabledLightColor", 0x00D8E9EC},
+    };
+    TXPEditColors* Colors = Edit->Colors();
+    const classlib::TPropInfo* Published = TXPEditColors::ClassRecord.Published;
+    for (std::size_t I = 0; I < std::size(Cases); ++I) {
+        const Case& C = Cases[I];
+        ASSERT_STREQ(Published[I].Name, C.Name) << "published in this order";
+        const classlib::TPropInfo* P = classlib::GetPropInfo(Colors, C.Name);
+        ASSERT_NE(P, nullptr) << C.Name;
+        EXPECT_TRUE(P->HasDefault) << C.Name;
+        EXPECT_EQ(P->Default, static_cast<std::int64_t>(C.Default)) << C.Name;
+        EXPECT_EQ(classlib::GetOrdProp(Colors, P), static_cast<std::int64_t>(C.Default)) << C.Name;
+        EXPECT_FALSE(classlib::IsStoredProp(Colors, P)) << C.Name << " holds its default";
+        classlib::SetOrdProp(Colors, P, 0x00123456);
+        EXPECT_TRUE(classlib::IsStoredProp(Colors, P)) << C.Name;
+        classlib::SetOrdProp(Colors, P, C.Default);
+        EXPECT_FALSE(classlib::IsStoredProp(Colors, P)) << C.Name;
+    }
 }
 
 TEST_F(XPEditPaint, ColorsAssignFromAnotherClassRaisesTheConversionError) {
