@@ -201,6 +201,13 @@ T* Create(Args&&... args) {
     return object;
 }
 
+// Object as T when it is one (its class is T or derives from it), else null: the class
+// library's checked "as", by class record rather than by C++ type.
+template <class T>
+T* As(TObject* Object) {
+    return Object && Object->InheritsFrom(&T::ClassRecord) ? static_cast<T*>(Object) : nullptr;
+}
+
 template <auto Method>
 void CLASSLIB_CALL MessageMethodThunk(TObject* Self, TMessage& Message) {
     using C = typename MethodClassOf<decltype(Method)>::Type;

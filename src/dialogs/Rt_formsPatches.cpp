@@ -68,11 +68,6 @@ bool PatchesInstalled = false;
 
 namespace {
 
-template <class T>
-T* As(TObject* Object) {
-    return Object && Object->InheritsFrom(&T::ClassRecord) ? static_cast<T*>(Object) : nullptr;
-}
-
 const void* Code(auto Function) { return reinterpret_cast<const void*>(Function); }
 void* Target(auto Function) { return reinterpret_cast<void*>(Function); }
 

@@ -11,11 +11,6 @@ using namespace classlib;
 
 namespace {
 
-template <class T>
-T* As(TObject* Object) {
-    return Object && Object->InheritsFrom(&T::ClassRecord) ? static_cast<T*>(Object) : nullptr;
-}
-
 // The theme form's settings, applied in this order.
 enum class TSettingSource { Constant, BorderIcons, Engine, Resizable };
 struct TThemeFormSetting {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "FakeMonitors.h"
 #include "ServerDialogSupport.h"
 #include "dialogs/Rt_formsPatches.h"
 #include "skin/TeControls.h"
@@ -137,24 +136,7 @@ TEST(CodePatches, AReplacementWhoseOriginalRaisesLeavesThePatchInstalled) {
 
 // ---- What the replacements do ----------------------------------------------------------
 
-class OnSecondMonitor : public testing::Test {
-protected:
-    void SetUp() override {
-        anchor = CreateWindowExA(0, "STATIC", "anchor", WS_POPUP, 2000, 300, 50, 50, nullptr, nullptr, nullptr,
-                                 nullptr);
-        active.emplace(anchor);
-    }
-    void TearDown() override {
-        active.reset();
-        DestroyWindow(anchor);
-    }
-    static constexpr RECT Second{1280, 0, 3200, 1080};
-    testsupport::FakeMonitors monitors{{RECT{0, 0, 1280, 1024}, Second}};
-    HWND anchor = nullptr;
-    std::optional<ActiveWindowSeam> active;
-};
-
-TEST_F(OnSecondMonitor, AMessageDialogOpensCentredOnTheActiveMonitor) {
+TEST_F(SecondMonitor, AMessageDialogOpensCentredOnTheActiveMonitor) {
     TForm* box = CreateMessageDialog("Saved.", mtInformation, TMsgDlgButtons{});
     box->Show();
     testsupport::PumpMessages();
@@ -193,7 +175,7 @@ BOOL WINAPI FakeGetOpenFileName(LPOPENFILENAMEA ofn) {
     return FALSE;
 }
 
-TEST_F(OnSecondMonitor, AnOpenDialogOpensOnTheMonitorOfTheActiveWindow) {
+TEST_F(SecondMonitor, AnOpenDialogOpensOnTheMonitorOfTheActiveWindow) {
     SystemCalls.GetOpenFileNameA = &FakeGetOpenFileName;
     OpenDialogHookCalls = 0;
     auto* dialog = Create<TOpenDialog>(nullptr);

@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 
 #include "ClassLibSupport.h"
+#include "FakeMonitors.h"
 #include "Modules.h"
 #include "client/Rt_Util.h"
 #include "classlib/ClassLib.h"
@@ -58,6 +60,24 @@ public:
         Rt_Util::SetWindowsVersion(Major, Minor);
     }
     ~WindowsVersion() { Rt_Util::InitializeSystemVersion(); }
+};
+
+// Two monitors, the active window on the second one.
+class SecondMonitor : public testing::Test {
+protected:
+    void SetUp() override {
+        anchor = CreateWindowExA(0, "STATIC", "anchor", WS_POPUP, 2000, 300, 50, 50, nullptr, nullptr, nullptr,
+                                 nullptr);
+        active.emplace(anchor);
+    }
+    void TearDown() override {
+        active.reset();
+        DestroyWindow(anchor);
+    }
+    static constexpr RECT Second{1280, 0, 3200, 1080};
+    testsupport::FakeMonitors monitors{{RECT{0, 0, 1280, 1024}, Second}};
+    HWND anchor = nullptr;
+    std::optional<ActiveWindowSeam> active;
 };
 
 }  // namespace serverdialog

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "FakeMonitors.h"
 #include "ServerDialogSupport.h"
 #include "classlib/StdCtrls.h"
 #include "dialogs/XPEdits2.h"
@@ -271,24 +270,6 @@ TEST(CenterOnActiveMonitor, CentresOnTheWholeMonitorTruncatingTowardZero) {
         delete form;
     }
 }
-
-// Two monitors, the active window on the second one.
-class SecondMonitor : public testing::Test {
-protected:
-    void SetUp() override {
-        anchor = CreateWindowExA(0, "STATIC", "anchor", WS_POPUP, 2000, 300, 50, 50, nullptr, nullptr, nullptr,
-                                 nullptr);
-        active.emplace(anchor);
-    }
-    void TearDown() override {
-        active.reset();
-        DestroyWindow(anchor);
-    }
-    static constexpr RECT Second{1280, 0, 3200, 1080};
-    testsupport::FakeMonitors monitors{{RECT{0, 0, 1280, 1024}, Second}};
-    HWND anchor = nullptr;
-    std::optional<ActiveWindowSeam> active;
-};
 
 TEST_F(SecondMonitor, CreateCentresTheDialogAndShowingKeepsItThere) {
     for (TPosition position : {poScreenCenter, poDesigned}) {
