@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "classlib/SystemCalls.h"
+#include "dialogs/Rt_forms.h"
 #include "dialogs/Rt_formsServer.h"
 
 using namespace classlib;
@@ -77,10 +78,7 @@ bool IsRunningInIde() {
     char name[MAX_PATH] = {};
     SystemCalls.GetModuleFileNameA(nullptr, name, MAX_PATH);
     name[MAX_PATH - 1] = 0;  // a truncated name comes without its end
-    const char* file = name;
-    for (const char* p = name; *p; ++p)
-        if (*p == '\\' || *p == ':') file = p + 1;
-    return lstrcmpiA(file, IdeExecutableName) == 0;
+    return lstrcmpiA(ExtractFileName(name).c_str(), IdeExecutableName) == 0;
 }
 
 TMessageHandler FindMessageHandler(TClass Class) { return Class ? Class->FindOwnHandler(CM_SHOWINGCHANGED) : nullptr; }

@@ -45,11 +45,10 @@ public:
         Active = Window;
         classlib::SystemCalls.GetActiveWindow = &Get;
     }
-    ~ActiveWindowSeam() { classlib::SystemCalls = saved_; }
 
 private:
     static HWND WINAPI Get() { return Active; }
-    classlib::TSystemCalls saved_ = classlib::SystemCalls;
+    classlib::TSystemCallsScope scope_;  // restores the table
     static inline HWND Active = nullptr;
 };
 
