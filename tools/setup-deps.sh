@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian machine; quiet when all is there.
-# Both variants' MinGW-w64 compilers (posix threads) and wine's 64-bit loader always; the
+# Both variants' MinGW-w64 compilers (posix threads), wine's 64-bit loader and wine's own
+# fonts (tools/wine-session puts their Marlett into each prefix) always; the
 # i386 architecture and wine's 32-bit loader only where this machine runs 32-bit programs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 pkgs=(g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
       g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-      cmake make wine wine64 xvfb xauth googletest nlohmann-json3-dev
+      cmake make wine wine64 fonts-wine xvfb xauth googletest nlohmann-json3-dev
       python3 python3-pefile libstb-dev util-linux)
 i386=""
 if "$here/probe-i386" >/dev/null; then

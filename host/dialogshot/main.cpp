@@ -4,9 +4,10 @@
 //
 // Standard output is one JSON document that says where things are in the picture, in
 // pixels from its top-left corner, each rectangle as [left, top, right, bottom]:
-//   {"file": ..., "width": W, "height": H, "client": [...], "label": [...],
-//    "checkBox": [...], "groupBox": [...], "groupEdit": [...], "dialogEdit": [...],
-//    "frame": [...]}
+//   {"file": ..., "width": W, "height": H, "client": [...], "caption": [...],
+//    "label": [...], "checkBox": [...], "groupBox": [...], "groupEdit": [...],
+//    "dialogEdit": [...], "frame": [...]}
+// "caption" is the title bar, with its buttons.
 #include <windows.h>
 
 #include <cstdint>
@@ -161,6 +162,10 @@ bool Shoot(const char* Out, json& Description) {
         const POINT origin{window.left, window.top};
         POINT clientOrigin{0, 0};
         ClientToScreen(w, &clientOrigin);
+        TITLEBARINFO title{};
+        title.cbSize = sizeof(title);
+        GetTitleBarInfo(w, &title);
+        const RECT& bar = title.rcTitleBar;
         const std::vector<std::uint8_t> rgb =
             width > 0 && height > 0 ? ShootFocused(d, width, height) : std::vector<std::uint8_t>{};
         if (rgb.empty()) {
@@ -173,6 +178,8 @@ bool Shoot(const char* Out, json& Description) {
                                {"width", width},
                                {"height", height},
                                {"client", json::array({cl, ct, cl + client.right, ct + client.bottom})},
+                               {"caption", json::array({bar.left - origin.x, bar.top - origin.y,
+                                                        bar.right - origin.x, bar.bottom - origin.y})},
                                {"label", RectOf(d->GrayLabel, origin)},
                                {"checkBox", RectOf(d->CheckBox, origin)},
                                {"groupBox", RectOf(d->GroupBox, origin)},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -130,6 +131,27 @@ protected:
             for (int x = R.left; x < R.right; ++x) n += At(x, y) == C;
         return n;
     }
+    // The rectangle around (X, Y) that reaches, along its row and its column, as far as
+    // the pixels that are not C go, within Limit.
+    static Rect StretchOtherThan(int X, int Y, const Rgb& C, const Rect& Limit) {
+        Rect r{X, Y, X + 1, Y + 1};
+        while (r.left > Limit.left && !(At(r.left - 1, Y) == C)) --r.left;
+        while (r.right < Limit.right && !(At(r.right, Y) == C)) ++r.right;
+        while (r.top > Limit.top && !(At(X, r.top - 1) == C)) --r.top;
+        while (r.bottom < Limit.bottom && !(At(X, r.bottom) == C)) ++r.bottom;
+        return r;
+    }
+    // The smallest rectangle within R holding every pixel for which Is holds; empty
+    // (right <= left) when none does.
+    template <class Pred>
+    static Rect BoundsWhere(const Rect& R, Pred Is) {
+        Rect b{R.right, R.bottom, R.left, R.top};
+        for (int y = R.top; y < R.bottom; ++y)
+            for (int x = R.left; x < R.right; ++x)
+                if (Is(At(x, y))) b = Rect{std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1),
+                                           std::max(b.bottom, y + 1)};
+        return b;
+    }
     // The pixels of R's top row that are not C.
     static int TopRowOtherThan(const Rect& R, const Rgb& C) {
         int n = 0;
@@ -155,6 +177,10 @@ TEST_F(DialogShot, ThePictureIsTheWholeWindowAroundTheControls) {
     EXPECT_GT(client.top, client.left) << client;
     EXPECT_LT(client.right, Width) << client;
     EXPECT_LT(client.bottom, Height) << client;
+    const Rect caption = RectOf("caption");
+    EXPECT_TRUE(caption.left >= 0 && caption.top >= 0 && caption.right <= Width && caption.bottom <= client.top &&
+                caption.left < caption.right && caption.top < caption.bottom)
+        << "caption " << caption << " above " << client;
     for (const char* name : {"label", "checkBox", "groupBox", "groupEdit", "dialogEdit", "frame"}) {
         const Rect r = RectOf(name);
         EXPECT_TRUE(r.left >= client.left && r.top >= client.top && r.right <= client.right &&
@@ -190,6 +216,63 @@ TEST_F(DialogShot, TheEditOnTheDialogIsTransparentWithBlueText) {
     EXPECT_EQ(TopRowOtherThan(edit, At(edit.left, edit.top - 1)), 0) << edit;
     EXPECT_GT(Count(edit, Rgb{0, 0, 255}), 0) << edit;
     EXPECT_EQ(Count(edit, ColorOf(classlib::clHighlight)), 0) << "nothing selected in " << edit;
+}
+
+TEST_F(DialogShot, TheCloseButtonShowsACrossNotALetter) {
+    // The button is the stretch of the title bar's middle row, nearest its right end,
+    // that is not the bar's colour; its glyph lies on the face inside its raised edge.
+    const Rect caption = RectOf("caption");
+    ASSERT_TRUE(caption.left >= 0 && caption.top >= 0 && caption.right <= Width && caption.bottom <= Height &&
+                caption.left < caption.right && caption.top < caption.bottom)
+        << "caption " << caption << " in a picture of " << Width << "x" << Height;
+    const int midY = (caption.top + caption.bottom) / 2;
+    const Rgb bar = At(caption.right - 1, midY);
+    int x = caption.right - 1;
+    while (x > caption.left && At(x, midY) == bar) --x;
+    ASSERT_GT(x, caption.left) << "no button on the title bar " << caption;
+    const Rect stretch = StretchOtherThan(x, midY, bar, caption);
+    const Rect button = StretchOtherThan((stretch.left + stretch.right) / 2, midY, bar, caption);
+    const Rgb face = ColorOf(classlib::clBtnFace), text = ColorOf(classlib::clSystemColor | COLOR_BTNTEXT);
+    const Rect inside = BoundsWhere(button, [&](const Rgb& C) { return C == face; });
+    ASSERT_LT(inside.left, inside.right) << "the button " << button << " has no face";
+
+    // Ink: nearer the text colour than the face, smoothed edges included.
+    const auto isInk = [&](const Rgb& C) { return 2 * C.Sum() < face.Sum() + text.Sum(); };
+    const Rect ink = BoundsWhere(inside, isInk);
+    ASSERT_LT(ink.left, ink.right) << "no glyph on the button " << button;
+    const int w = ink.right - ink.left, h = ink.bottom - ink.top;
+    const auto inkAt = [&](int X, int Y) {
+        return X >= ink.left && X < ink.right && Y >= ink.top && Y < ink.bottom && isInk(At(X, Y));
+    };
+    std::string picture;
+    int inkPixels = 0, unmirrored = 0;
+    for (int y = ink.top; y < ink.bottom; ++y) {
+        for (int x = ink.left; x < ink.right; ++x) {
+            const bool on = inkAt(x, y);
+            picture += on ? '#' : '.';
+            if (!on) continue;
+            ++inkPixels;
+            const int mx = ink.left + ink.right - 1 - x, my = ink.top + ink.bottom - 1 - y;
+            unmirrored += !inkAt(mx, y) + !inkAt(x, my);
+        }
+        picture += '\n';
+    }
+    // A letter (the font's "r" where the symbol font is missing) is neither symmetric
+    // nor reaches all four corners; smoothing may round an edge pixel differently.
+    EXPECT_LE(8 * unmirrored, inkPixels) << "an asymmetric glyph on the button " << button << ":\n" << picture;
+    const int steps = std::max(w, h);
+    int offDiagonals = 0;
+    for (int i = 0; i < steps; ++i) {
+        const int dx = steps > 1 ? i * (w - 1) / (steps - 1) : 0, dy = steps > 1 ? i * (h - 1) / (steps - 1) : 0;
+        const int y = ink.top + dy;
+        for (const int cx : {ink.left + dx, ink.right - 1 - dx})
+            offDiagonals += !(inkAt(cx - 1, y) || inkAt(cx, y) || inkAt(cx + 1, y));
+    }
+    EXPECT_EQ(offDiagonals, 0) << "the glyph on the button " << button << " is no cross (is the symbol font "
+                               << "Marlett in the prefix's Fonts?):\n" << picture;
+    // Not a dot, which the checks above cannot tell from a cross.
+    const int room = std::min(inside.right - inside.left, inside.bottom - inside.top);
+    EXPECT_GE(3 * std::min(w, h), room) << "a glyph of " << w << "x" << h << " on the button " << button;
 }
 
 }  // namespace
