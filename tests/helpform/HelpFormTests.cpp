@@ -459,6 +459,8 @@ TEST_F(HelpFormTest, F1PicksItsCandidateFromTheFocus) {
          false, "Samplewth.hlp", 61},
         {"a control on a class-library tab sheet takes the sheet", {"Dlg_Parts1=21", "Dlg_MainForm=5"},
          {"Dlg_Sheet1=61"}, Edit6, false, "Samplewth.hlp", 61},
+        {"a keyless first container child gives what lies below it", {"Dlg_MainForm=5"}, {"Dlg_Sheet1=61"}, Edit1,
+         false, "Samplewth.hlp", 61},
         {"containers below a child that is none are not looked at", {"Dlg_Parts1=21", "Dlg_MainForm=5"},
          {"Dlg_Buried=62"}, Edit1, false, "Sample.hlp", 21},
         {"an alias opens its module's file", {"Dlg_Parts1=x,Srv:Topic", "Dlg_MainForm=5"}, {}, Edit2, false,
