@@ -1,5 +1,7 @@
 #include "classlib/SystemCalls.h"
 
+#include <algorithm>
+
 namespace classlib {
 
 namespace {
@@ -45,13 +47,24 @@ const TSystemCalls DefaultSystemCalls = {
 
 TSystemCalls SystemCalls = DefaultSystemCalls;
 
+std::string ModuleFileName(HMODULE Module) {
+    // Paths may pass MAX_PATH; the system truncates silently, so grow until the name fits.
+    std::string name(MAX_PATH + 1, '\0');
+    for (;;) {
+        const DWORD n = SystemCalls.GetModuleFileNameA(Module, name.data(), static_cast<DWORD>(name.size()));
+        if (n == 0) return std::string();
+        if (n < name.size() - 1 || name.size() >= 32768) {
+            name.resize(std::min<std::size_t>(n, name.size() - 1));
+            return name;
+        }
+        name.resize(name.size() * 2);
+    }
+}
+
 std::string HostFolder() {
     if (SystemCalls.HostFolder) return SystemCalls.HostFolder;
-    char name[MAX_PATH + 1] = {};
-    DWORD n = SystemCalls.GetModuleFileNameA(nullptr, name, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return std::string();
-    std::string path(name, n);
-    std::size_t slash = path.find_last_of("\\:");
+    const std::string path = ModuleFileName(nullptr);
+    const std::size_t slash = path.find_last_of("\\:");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 

@@ -74,6 +74,10 @@ namespace classlib {
 // finalization).
 void ReleaseSystemLibraries();
 
+// The full file name of a module (null: the process's executable), of any length;
+// empty when the system gives no name.
+std::string ModuleFileName(HMODULE Module);
+
 // SystemCalls.HostFolder when set, else the folder of the process's executable file,
 // with its trailing "\" (empty when the system gives no name).
 std::string HostFolder();

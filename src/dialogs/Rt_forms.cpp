@@ -31,17 +31,7 @@ bool FileExists(const std::string& Name) {
 std::string HelpFolder() { return classlib::HostFolder() + "Help\\"; }
 
 // The full file name of the plug-in's own module.
-std::string OwnModuleFileName() {
-    std::vector<char> buffer(MAX_PATH + 1);
-    for (;;) {
-        const DWORD n = classlib::SystemCalls.GetModuleFileNameA(reinterpret_cast<HMODULE>(&__ImageBase),
-                                                                 buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return std::string();
-        if (n < buffer.size() - 1) return std::string(buffer.data(), n);
-        if (buffer.size() >= 32768) return std::string(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
-}
+std::string OwnModuleFileName() { return classlib::ModuleFileName(reinterpret_cast<HMODULE>(&__ImageBase)); }
 
 bool IsFormOrFrame(const TControl* Control) {
     return dynamic_cast<const TCustomForm*>(Control) || dynamic_cast<const TCustomFrame*>(Control);
@@ -144,7 +134,15 @@ std::int32_t IdValue(std::string_view Text) {
 void LoadHelpIdFile(THelpContextTable& ContextTable, THelpAliasList& AliasList, const std::string& HelpFile) {
     const std::string idFile = ChangeFileExt(HelpFile, ".id");
     if (!FileExists(idFile)) return;
-    for (const std::string& line : classlib::ReadFileLines(idFile)) {
+    std::vector<std::string> lines;
+    try {
+        lines = classlib::ReadFileLines(idFile);
+    } catch (const classlib::Exception&) {
+        // A table that is there but cannot be read (locked, no access) counts as missing:
+        // help is no reason for an error box.
+        return;
+    }
+    for (const std::string& line : lines) {
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
         const std::string_view rest = std::string_view(line).substr(equals + 1);
@@ -166,7 +164,13 @@ std::int32_t LookupHelpContext(const std::string& Name, const std::string& Quali
     if (ContextTable.Count() == 0) LoadHelpIdFile(ContextTable, AliasList, HelpFile);
     const std::string key = Qualifier.empty() ? Name : "Dlg_" + Qualifier + "_" + Name;
     const TContextEntry entry = FindContextEntry(key, ContextTable, AliasList);
-    return entry.Alias ? ResolveHelpAlias(*entry.Alias, HelpFile) : entry.Context;
+    if (!entry.Alias) return entry.Context;
+    // An alias that finds nothing must not leave HelpFile naming its module's file: a
+    // later hit in this table would open there.
+    const std::string helpFile = HelpFile;
+    const std::int32_t context = ResolveHelpAlias(*entry.Alias, HelpFile);
+    if (context == 0) HelpFile = helpFile;
+    return context;
 }
 
 std::int32_t ResolveHelpAlias(const std::string& Alias, std::string& HelpFile) {

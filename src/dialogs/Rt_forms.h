@@ -43,19 +43,21 @@ std::string AliasModuleHelpFileName(std::string_view Module);
 // a "$", "x" or "0x" hexadecimal prefix allowed; anything else gives 0.
 std::int32_t IdValue(std::string_view Text);
 
-// Reads the ".id" file of HelpFile into the two lists (nothing when it is missing) and
-// sorts the table when it has entries.
+// Reads the ".id" file of HelpFile into the two lists (nothing when it is missing or
+// cannot be read) and sorts the table when it has entries.
 void LoadHelpIdFile(THelpContextTable& ContextTable, THelpAliasList& AliasList, const std::string& HelpFile);
 
 // The context of Name (with "Dlg_" + Qualifier + "_" before it when Qualifier is not
 // empty), 0 when none; an empty table is loaded from HelpFile's ".id" file first. An
-// alias that is followed leaves HelpFile naming its module's help file.
+// alias that is followed and gives a context leaves HelpFile naming its module's help
+// file; a result of 0 leaves HelpFile as it was.
 std::int32_t LookupHelpContext(const std::string& Name, const std::string& Qualifier, std::string& HelpFile,
                                THelpContextTable& ContextTable, THelpAliasList& AliasList);
 
 // The context of Alias in the help file of the module that the host names for it.
 // Aliases met there are followed too; a chain that comes back to a key of a help file
-// already looked up on the way ends with 0.
+// already looked up on the way ends with 0. HelpFile is left naming the last help file
+// looked in, also when the result is 0.
 std::int32_t ResolveHelpAlias(const std::string& Alias, std::string& HelpFile);
 
 // True for forms, frames and the tab sheets and tab controls of both libraries.

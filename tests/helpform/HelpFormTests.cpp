@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -14,10 +15,12 @@
 #include "HostClient.h"
 #include "Modules.h"
 #include "classlib/ClassLib.h"
+#include "classlib/ComCtrls.h"
 #include "client/RT_ClientServerInterface.h"
 #include "dialogs/Rt_forms.h"
 #include "skin/TeControls.h"
 
+using classlib::TTabSheet;
 using classlib::TWinControl;
 using skin::TKsCustomTabControl;
 using skin::TKsCustomTabSheet;
@@ -34,7 +37,13 @@ namespace {
 // The plug-in's modules run once for the whole program, as in the host.
 class HelpEnvironment : public testing::Environment {
 public:
-    void SetUp() override { Modules::InitializeAll(); }
+    void SetUp() override {
+        Modules::InitializeAll();
+        // An exception inside a window procedure fails the test instead of opening a box.
+        classlib::Application()->OnException = [](classlib::TObject*, const std::exception& E) {
+            ADD_FAILURE() << "exception in a window procedure: " << E.what();
+        };
+    }
     void TearDown() override { Modules::FinalizeAll(); }
 
 private:
@@ -209,6 +218,9 @@ TEST_F(HelpFolderTest, IdFileLines) {
         {"-3 refers to alias number 2",
          "K1=x,Nowhere:One\r\nK2=x,Nowhere:Two\r\nK3=x,Srv:Topic\r\nDlg_A=-3\r\n", "Dlg_A", 88, true},
         {"an alias number beyond the list", "K1=x,Srv:Topic\r\nDlg_A=-3\r\n", "Dlg_A", 0, false},
+        {"the first alias number past the list", "K1=x,Srv:Topic\r\nDlg_A=-2\r\n", "Dlg_A", 0, false},
+        {"an alias text that occurs twice gets two numbers",
+         "K1=x,Srv:Topic\r\nK2=x,Nowhere:Two\r\nK3=y,Srv:Topic\r\nDlg_A=-3\r\n", "Dlg_A", 88, true},
         {"a line without = is skipped and numbers nothing",
          "Dlg_A x,Nowhere:One\r\nK1=x,Srv:Topic\r\nDlg_A=-1\r\n", "Dlg_A", 88, true},
         {"an empty key", "=5\r\n", "", 5, false},
@@ -326,8 +338,8 @@ TEST_F(HelpFolderTest, AChainOfAliasesThatComesBackEnds) {
 // ---- Forms ----------------------------------------------------------------------------------------
 
 // MainForm
-//   Panel1 > Edit1
-//   Parts1 (TPartsFrame) > Edit2, Panel2 > Edit5
+//   Panel1 > Edit1, Buried (TTabSheet)
+//   Parts1 (TPartsFrame) > Edit2, Panel2 > Edit5, Sheet1 (TTabSheet) > Edit6
 //   Tabs (TKsCustomTabControl) > PageA > Edit3, PageB > Edit4   (PageB active)
 class HelpFormTest : public HelpFolderTest {
 protected:
@@ -337,10 +349,12 @@ protected:
         form->SetName("MainForm");
         panel1 = Add<TWinControl>("Panel1", form);
         edit1 = Add<TWinControl>("Edit1", panel1);
+        Add<TTabSheet>("Buried", panel1);
         parts1 = Add<TPartsFrame>("Parts1", form);
         edit2 = Add<TWinControl>("Edit2", parts1);
         panel2 = Add<TWinControl>("Panel2", parts1);
         edit5 = Add<TWinControl>("Edit5", panel2);
+        edit6 = Add<TWinControl>("Edit6", Add<TTabSheet>("Sheet1", parts1));
         tabs = Add<TKsCustomTabControl>("Tabs", form);
         pageA = classlib::Create<TKsCustomTabSheet>(form);
         pageA->SetName("PageA");
@@ -392,7 +406,7 @@ protected:
     }
 
     TFormWithHelp* form = nullptr;
-    TWinControl *panel1, *edit1, *panel2, *edit2, *edit3, *edit4, *edit5;
+    TWinControl *panel1, *edit1, *panel2, *edit2, *edit3, *edit4, *edit5, *edit6;
     TPartsFrame* parts1;
     TKsCustomTabControl* tabs;
     TKsCustomTabSheet *pageA, *pageB;
@@ -426,7 +440,7 @@ struct F1Case {
 // container child when that is the form, a tab control's active page, and what lies
 // below a candidate without a key; the form's own key last.
 TEST_F(HelpFormTest, F1PicksItsCandidateFromTheFocus) {
-    enum { Edit1, Edit2, Edit4, Tabs, Form };
+    enum { Edit1, Edit2, Edit4, Tabs, Form, Edit6 };
     const F1Case cases[] = {
         {"a control in a frame takes the frame's key", {"Dlg_Parts1=21", "Dlg_MainForm=5"}, {}, Edit2, false,
          "Sample.hlp", 21},
@@ -441,6 +455,18 @@ TEST_F(HelpFormTest, F1PicksItsCandidateFromTheFocus) {
          Tabs, true, "Sample.hlp", 5},
         {"a control on a page takes the page", {"Dlg_MainForm=5"}, {"Dlg_PageB=77"}, Edit4, false, "Samplewth.hlp", 77},
         {"the form itself", {"Dlg_MainForm=5"}, {}, Form, false, "Sample.hlp", 5},
+        {"a frame without a key gives the container with one inside it", {"Dlg_MainForm=5"}, {"Dlg_Sheet1=61"}, Edit2,
+         false, "Samplewth.hlp", 61},
+        {"a control on a class-library tab sheet takes the sheet", {"Dlg_Parts1=21", "Dlg_MainForm=5"},
+         {"Dlg_Sheet1=61"}, Edit6, false, "Samplewth.hlp", 61},
+        {"a keyless first container child gives what lies below it", {"Dlg_MainForm=5"}, {"Dlg_Sheet1=61"}, Edit1,
+         false, "Samplewth.hlp", 61},
+        {"containers below a child that is none are not looked at", {"Dlg_Parts1=21", "Dlg_MainForm=5"},
+         {"Dlg_Buried=62"}, Edit1, false, "Sample.hlp", 21},
+        {"an alias opens its module's file", {"Dlg_Parts1=x,Srv:Topic", "Dlg_MainForm=5"}, {}, Edit2, false,
+         "Srv.hlp", 88},
+        {"an alias that finds nothing gives the form's key in its own file", {"Dlg_Parts1=x,Srv:Gone", "Dlg_MainForm=5"},
+         {}, Edit2, false, "Sample.hlp", 5},
     };
     for (const F1Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -452,8 +478,10 @@ TEST_F(HelpFormTest, F1PicksItsCandidateFromTheFocus) {
         for (const char* l : c.whatsThis) whatsThisLines += std::string(l) + "\r\n";
         Write("Sample.id", mainLines);
         Write("Samplewth.id", whatsThisLines);
+        WriteServerHelp({"Srv_Topic=88"});
+        hostclient::SetHelpAlias("Srv:Gone", "C:\\Server\\Srv.dll");
         if (c.noActivePage) tabs->SetActivePage(nullptr);
-        TWinControl* focus[] = {edit1, edit2, edit4, tabs, form};
+        TWinControl* focus[] = {edit1, edit2, edit4, tabs, form, edit6};
         PressF1(focus[c.focus]);
         EXPECT_EQ(HelpCalls, std::vector<HelpCall>{Context(c.file, c.context)});
     }
@@ -524,6 +552,74 @@ TEST_F(HelpFormTest, WhatsThisThroughAnAliasUsesTheAliasModulesFile) {
     EXPECT_EQ(HelpCalls, Popup("Srv.hlp", Packed(10, 20), 88));
 }
 
+struct WhatsThisFileCase {
+    const char* name;
+    std::initializer_list<const char*> whatsThis;
+    const char* file;
+    ULONG_PTR context;
+};
+
+// The lookups of one popup share its help file: only one that gives a context through
+// an alias moves it to the alias module's file.
+TEST_F(HelpFormTest, WhatsThisOpensTheFileOfTheLookupThatFoundTheContext) {
+    const WhatsThisFileCase cases[] = {
+        {"a plain hit after an alias that found nothing", {"Dlg_Parts1_Edit2=x,Srv:Gone", "Dlg_PartsFrame_Edit2=41"},
+         "Samplewth.hlp", 41},
+        {"nothing found after an alias that found nothing", {"Dlg_Parts1_Edit2=x,Srv:Gone"}, "Samplewth.hlp", 0},
+        {"an alias hit after a plain miss", {"Dlg_PartsFrame_Edit2=x,Srv:Topic"}, "Srv.hlp", 88},
+    };
+    for (const WhatsThisFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        WriteServerHelp({"Srv_Topic=88"});
+        hostclient::SetHelpAlias("Srv:Gone", "C:\\Server\\Srv.dll");
+        WriteLines("Samplewth.id", c.whatsThis);
+        WindowHelp(edit2->Handle(), 10, 20);
+        EXPECT_EQ(HelpCalls, Popup(c.file, Packed(10, 20), c.context));
+    }
+}
+
+// Holds a file open without sharing, so that nothing else can read it.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& path)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~LockedFile() { Unlock(); }
+    bool Locked() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void Unlock() {
+        if (Locked()) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// A table that is there but cannot be read is a missing one: no error reaches the
+// application, F1 shows the master popup and the popup context 0, and the next use
+// looks for the table again.
+TEST_F(HelpFormTest, ATableThatCannotBeReadCountsAsMissing) {
+    WriteLines("Sample.id", {"Dlg_MainForm=5"});
+    WriteLines("Samplewth.id", {"Dlg_Parts1_Edit2=40"});
+    LockedFile main(Help("Sample.id")), whatsThis(Help("Samplewth.id"));
+    ASSERT_TRUE(main.Locked() && whatsThis.Locked());
+
+    PressF1(edit2);
+    WindowHelp(edit2->Handle(), 10, 20);  // the request of the same key press
+    EXPECT_FALSE(form->HelpKeyHandled);
+    WindowHelp(edit2->Handle(), 10, 20);
+    std::vector<HelpCall> expected = Popup("kelmaster.hlp", Packed(-20, 700), 1);
+    for (const HelpCall& call : Popup("Samplewth.hlp", Packed(10, 20), 0)) expected.push_back(call);
+    EXPECT_EQ(HelpCalls, expected);
+
+    main.Unlock();
+    whatsThis.Unlock();
+    HelpCalls.clear();
+    PressF1(edit2);
+    EXPECT_EQ(HelpCalls, std::vector<HelpCall>{Context("Sample.hlp", 5)});
+}
+
 TEST_F(HelpFormTest, EveryWhatsThisTellsTheHostsPopupHandlerFirst) {
     const long clientRefs = hostclient::RefCount();
     const long handlerRefs = hostclient::HelpPopupHandlerRefCount();
@@ -574,6 +670,46 @@ TEST_F(HelpFormTest, HelpGoesOnWithoutPopupHandlerOrClientObject) {
     RT_ClientServerInterface::SetClient(client);
     EXPECT_EQ(hostclient::HelpPopupCalls(), 0);
     EXPECT_EQ(hostclient::HelpAliasCalls(), 0);
+}
+
+// ---- Long paths ------------------------------------------------------------------------------
+
+// GetModuleFileNameA as the system gives it: a name that does not fit is cut to the
+// buffer, ends there, and the size comes back.
+std::string HostExecutable, PluginModule;
+DWORD WINAPI LongModuleFileName(HMODULE module, LPSTR buffer, DWORD size) {
+    const std::string& name = module ? PluginModule : HostExecutable;
+    if (size == 0) return 0;
+    const DWORD n = static_cast<DWORD>(std::min<std::size_t>(name.size(), size - 1));
+    name.copy(buffer, n);
+    buffer[n] = '\0';
+    if (name.size() < size) return n;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+// A path of Length characters: "C:", folders of 40 characters, then File.
+std::string PathOfLength(std::size_t length, const std::string& file) {
+    std::string folders(length - 3 - file.size(), 'f');
+    for (std::size_t i = 0; i + 1 < folders.size(); i += 40) folders[i] = '\\';
+    return "C:" + folders + "\\" + file;
+}
+
+TEST(HelpFileNames, LieInTheHostsFolderAlsoWhenPathsPassMaxPath) {
+    const std::size_t lengths[] = {MAX_PATH - 1, MAX_PATH, MAX_PATH + 1, 2 * MAX_PATH + 1, 5000};
+    classlib::TSystemCallsScope scope;
+    classlib::SystemCalls.HostFolder = nullptr;
+    classlib::SystemCalls.GetModuleFileNameA = LongModuleFileName;
+    for (std::size_t length : lengths) {
+        SCOPED_TRACE(length);
+        HostExecutable = PathOfLength(length, "Host.exe");
+        PluginModule = PathOfLength(length, "Sample.dll");
+        ASSERT_EQ(HostExecutable.size(), length);
+        ASSERT_EQ(PluginModule.size(), length);
+        const std::string help = HostExecutable.substr(0, HostExecutable.size() - 8) + "Help\\";
+        EXPECT_EQ(Rt_forms::MasterPopupFileName(), help + "kelmaster.hlp");
+        EXPECT_EQ(Rt_forms::MainHelpFileName(), help + "Sample.hlp");
+    }
 }
 
 }  // namespace
