@@ -110,8 +110,12 @@ void PositionOnMonitor(HWND Window, HMONITOR Monitor) {
 }
 
 void CLASSLIB_CALL SkinInsertedControl(TWinControl* Self, TControl* Control) {
-    CallThroughPatch(InsertControlPatch, Code(&SkinInsertedControl),
-                     [&] { TWinControl::InsertControl(Self, Control); });
+    // False when the patch could not be lifted: nothing was inserted, so nothing to restyle.
+    const bool inserted = CallThroughPatch(InsertControlPatch, Code(&SkinInsertedControl), [&] {
+        TWinControl::InsertControl(Self, Control);
+        return true;
+    });
+    if (!inserted) return;
     TServerDialog* dialog = nullptr;
     for (TControl* c = Control; c && !dialog; c = c->Parent()) dialog = As<TServerDialog>(c);
     if (!dialog) return;

@@ -349,8 +349,11 @@ TEST(CodePatches, AReplacementThatCannotLiftItsPatchReturnsAsIfTheRoutineDidNoth
     TForm* form = Create<TForm>(nullptr, 0);
     form->SetBounds(40, 40, 200, 100);
     form->HandleNeeded();
-    auto* label = Create<TLabel>(nullptr);
-    label->Font()->SetColor(clGrayText);
+    // A server dialog, which the insertion's theme steps would restyle wherever it went.
+    TTestDialog* inner = MakeDialog(nullptr);
+    auto* gray = Create<TLabel>(inner);
+    gray->SetParent(inner);
+    gray->Font()->SetColor(clGrayText);
     auto* open = Create<TOpenDialog>(nullptr);
     {
         testsupport::FailingCodeWrites failing;
@@ -358,9 +361,10 @@ TEST(CodePatches, AReplacementThatCannotLiftItsPatchReturnsAsIfTheRoutineDidNoth
         OpenDialogHookCalls = 0;
         SystemCalls.GetOpenFileNameA = &FakeGetOpenFileName;
 
-        label->SetParent(form);  // no insertion
+        inner->SetParent(form);  // no insertion, and so no theme steps
         EXPECT_EQ(form->ControlCount(), 0);
-        EXPECT_EQ(label->Parent(), nullptr);
+        EXPECT_EQ(inner->Parent(), nullptr);
+        EXPECT_EQ(gray->Font()->Color(), clGrayText);
         form->Show();  // the showing handler does nothing
         EXPECT_FALSE(IsWindowVisible(form->Handle()));
         EXPECT_EQ(OpenDialogHookProc(form->Handle(), WM_USER, 1, 2), 0u);
@@ -373,9 +377,11 @@ TEST(CodePatches, AReplacementThatCannotLiftItsPatchReturnsAsIfTheRoutineDidNoth
             EXPECT_EQ(Records[i]->Address, Routines()[i].address) << Routines()[i].name;
         }
     }
+    auto* label = Create<TLabel>(nullptr);
     label->SetParent(form);
     EXPECT_EQ(label->Parent(), form) << "calls go through once writes work";
     delete open;
+    delete inner;
     delete form;
 }
 

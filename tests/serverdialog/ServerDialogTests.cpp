@@ -51,7 +51,7 @@ TEST(ServerDialogTheme, LunaBeforeXpAndTheNativeXpThemeFromXpOn) {
                 if (storedNative) Create<skin::TTeThemeEngine>(self)->SetUseNativeXPTheme(*storedNative);
             });
             const std::string what = std::to_string(c.major) + "." + std::to_string(c.minor) +
-                                     (storedNative ? *storedNative ? " stored native" : " stored" : "");
+                                     (!storedNative ? "" : *storedNative ? ", stored native" : ", stored not native");
             ASSERT_NE(d->Engine, nullptr);
             ASSERT_NE(d->ThemeForm, nullptr);
             EXPECT_EQ(d->Engine->Owner(), d);
