@@ -41,6 +41,7 @@ const TSystemCalls DefaultSystemCalls = {
     .LoadLibraryA = &::LoadLibraryA,
     .GetProcAddress = &::GetProcAddress,
     .FreeLibrary = &::FreeLibrary,
+    .WriteProcessMemory = &::WriteProcessMemory,
     .GetOpenFileNameA = &GetOpenFileNameOnDemand,
     .HostFolder = nullptr,
 };

@@ -39,6 +39,8 @@ struct TSystemCalls {
     decltype(&::LoadLibraryA) LoadLibraryA;
     decltype(&::GetProcAddress) GetProcAddress;
     decltype(&::FreeLibrary) FreeLibrary;
+    // The writes of code bytes, which a test makes fail.
+    decltype(&::WriteProcessMemory) WriteProcessMemory;
     // comdlg32's, through a stand-in that loads the library on its first call: the
     // library is not imported, so loading the plug-in starts no more of the system.
     decltype(&::GetOpenFileNameA) GetOpenFileNameA;

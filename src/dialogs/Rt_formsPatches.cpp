@@ -18,7 +18,7 @@ bool WriteCode(void* Address, const void* Buffer, std::size_t Size) {
     DWORD oldProtect = 0;
     if (!VirtualProtect(Address, Size, PAGE_EXECUTE_READWRITE, &oldProtect)) return false;
     SIZE_T written = 0;
-    BOOL ok = WriteProcessMemory(GetCurrentProcess(), Address, Buffer, Size, &written);
+    BOOL ok = SystemCalls.WriteProcessMemory(GetCurrentProcess(), Address, Buffer, Size, &written);
     DWORD ignored = 0;
     VirtualProtect(Address, Size, oldProtect, &ignored);
     FlushInstructionCache(GetCurrentProcess(), Address, Size);
@@ -51,8 +51,8 @@ void InstallCodePatch(void* Target, const void* Replacement, TCodePatch& Patch) 
     if (WriteCode(Target, jump, PatchSize)) Patch.Address = Target;
 }
 
-void RestoreCodePatch(const TCodePatch& Patch) {
-    if (Patch.Address) WriteCode(Patch.Address, Patch.SavedBytes, PatchSize);
+bool RestoreCodePatch(const TCodePatch& Patch) {
+    return Patch.Address && WriteCode(Patch.Address, Patch.SavedBytes, PatchSize);
 }
 
 // ---- The four patches -------------------------------------------------------------------
@@ -110,8 +110,12 @@ void PositionOnMonitor(HWND Window, HMONITOR Monitor) {
 }
 
 void CLASSLIB_CALL SkinInsertedControl(TWinControl* Self, TControl* Control) {
-    CallThroughPatch(InsertControlPatch, Code(&SkinInsertedControl),
-                     [&] { TWinControl::InsertControl(Self, Control); });
+    // False when the patch could not be lifted: nothing was inserted, so nothing to restyle.
+    const bool inserted = CallThroughPatch(InsertControlPatch, Code(&SkinInsertedControl), [&] {
+        TWinControl::InsertControl(Self, Control);
+        return true;
+    });
+    if (!inserted) return;
     TServerDialog* dialog = nullptr;
     for (TControl* c = Control; c && !dialog; c = c->Parent()) dialog = As<TServerDialog>(c);
     if (!dialog) return;
@@ -148,7 +152,8 @@ bool CLASSLIB_CALL RememberDialogMonitor(TOpenDialog* Self, TOpenFileNameFunc Di
 }
 
 void InstallCodePatches() {
-    if (IsRunningInIde()) return;
+    // Over a patch in place, the jump would be saved as the routine's bytes.
+    if (PatchesInstalled || IsRunningInIde()) return;
     InstallCodePatch(Target(&TWinControl::InsertControl), Code(&SkinInsertedControl), InsertControlPatch);
 
     ShowingChangedHandler = FindMessageHandler(&TCustomForm::ClassRecord);
@@ -170,13 +175,21 @@ void InstallCodePatches() {
 
 void RemoveCodePatches() {
     if (!PatchesInstalled) return;
-    RestoreCodePatch(InsertControlPatch);
-    if (ShowingChangedHandler) RestoreCodePatch(ShowingChangedPatch);
-    if (OpenDialogHook) RestoreCodePatch(OpenDialogHookPatch);
-    RestoreCodePatch(DoExecutePatch);
-    // Removed once: a second removal finds nothing to do.
-    InsertControlPatch = ShowingChangedPatch = OpenDialogHookPatch = DoExecutePatch = TCodePatch{};
-    PatchesInstalled = false;
+    // A patch left in place keeps its record: its replacement still lifts it to reach the
+    // routine (an empty record would have it call straight back into itself).
+    bool restored = true;
+    auto remove = [&](TCodePatch& Patch) {
+        if (!Patch.Address) return;
+        if (RestoreCodePatch(Patch))
+            Patch = TCodePatch{};
+        else
+            restored = false;
+    };
+    remove(InsertControlPatch);
+    if (ShowingChangedHandler) remove(ShowingChangedPatch);
+    if (OpenDialogHook) remove(OpenDialogHookPatch);
+    remove(DoExecutePatch);
+    PatchesInstalled = !restored;
 }
 
 }  // namespace Rt_forms

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "classlib/Dialogs.h"
 
@@ -33,14 +34,20 @@ bool JumpReaches(const void* From, const void* To);
 // Target on success, empty when the write failed or the jump would not reach.
 void InstallCodePatch(void* Target, const void* Replacement, TCodePatch& Patch);
 
-// Puts the saved bytes back when the patch was installed; Address keeps its value.
-void RestoreCodePatch(const TCodePatch& Patch);
+// Puts the saved bytes back when the patch was installed; Address keeps its value. True only
+// when the bytes were written back.
+bool RestoreCodePatch(const TCodePatch& Patch);
 
 // Calls the original routine from its replacement: lifts the patch, calls, and installs the
 // patch again afterwards, also when the call throws. A failed re-install leaves the routine
-// unpatched from then on (the record's Address is then empty).
+// unpatched from then on (the record's Address is then empty). When the patch cannot be
+// lifted the routine is not called, since it would only jump back into the replacement: the
+// result is then the empty value of its type (nothing, 0, false), as of a routine that did
+// nothing, and the patch stays in place.
 template <typename Call>
-decltype(auto) CallThroughPatch(TCodePatch& Patch, const void* Replacement, Call&& call) {
+std::invoke_result_t<Call&> CallThroughPatch(TCodePatch& Patch, const void* Replacement, Call&& call) {
+    using Result = std::invoke_result_t<Call&>;
+    if (Patch.Address && !RestoreCodePatch(Patch)) return Result();
     struct Reinstall {
         TCodePatch& patch;
         void* target;
@@ -51,7 +58,6 @@ decltype(auto) CallThroughPatch(TCodePatch& Patch, const void* Replacement, Call
             patch = fresh;
         }
     } reinstall{Patch, Patch.Address, Replacement};
-    RestoreCodePatch(Patch);
     return call();
 }
 
@@ -101,7 +107,9 @@ extern classlib::TClass MessageFormClass;
 extern HMONITOR RememberedMonitor;
 extern bool PatchesInstalled;
 
-// At the dialog module's load and unload.
+// At the dialog module's load and unload. Installing does nothing while the patches are
+// installed. A patch whose bytes cannot be put back at removal keeps its record, and the
+// patches count as installed until a later removal puts them all back.
 void InstallCodePatches();
 void RemoveCodePatches();
 

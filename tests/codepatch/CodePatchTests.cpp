@@ -1,5 +1,5 @@
 // Writing code bytes: the jump, the saved bytes, page protection, and calling the original
-// routine from its replacement.
+// routine from its replacement, also when the patch cannot be lifted.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "FailingCodeWrites.h"
 #include "dialogs/Rt_formsPatches.h"
 
 using Rt_forms::TCodePatch;
@@ -75,7 +76,7 @@ TEST_F(CodePatchTest, InstallSendsCallsToTheReplacementAndRestorePutsTheBytesBac
     EXPECT_EQ(CallTarget(5), -5);
     EXPECT_EQ(ProtectionOf(Code(PatchTarget)), protection);
 
-    Rt_forms::RestoreCodePatch(patch);
+    EXPECT_TRUE(Rt_forms::RestoreCodePatch(patch));
     EXPECT_EQ(patch.Address, Code(PatchTarget));  // the record keeps its address
     EXPECT_EQ(0, std::memcmp(Code(PatchTarget), original, sizeof original));
     EXPECT_EQ(CallTarget(5), 16);
@@ -85,7 +86,7 @@ TEST_F(CodePatchTest, InstallSendsCallsToTheReplacementAndRestorePutsTheBytesBac
 TEST_F(CodePatchTest, RestoreOfAnEmptyRecordWritesNothing) {
     TCodePatch empty;
     std::memset(empty.SavedBytes, 0xCC, sizeof empty.SavedBytes);
-    Rt_forms::RestoreCodePatch(empty);
+    EXPECT_FALSE(Rt_forms::RestoreCodePatch(empty));
     EXPECT_EQ(0, std::memcmp(Code(PatchTarget), original, sizeof original));
 }
 
@@ -163,6 +164,24 @@ TEST_F(CodePatchTest, CallingThroughThePatchLiftsItAndPutsItBack) {
     EXPECT_EQ(CallTarget(2), 1007);
 
     Rt_forms::RestoreCodePatch(ThroughPatch);
+    EXPECT_EQ(0, std::memcmp(Code(PatchTarget), original, sizeof original));
+}
+
+TEST_F(CodePatchTest, AReplacementThatCannotLiftThePatchDoesNotCallItself) {
+    Rt_forms::InstallCodePatch(Code(PatchTarget), Code(CallingReplacement), ThroughPatch);
+    ASSERT_EQ(ThroughPatch.Address, Code(PatchTarget));
+    std::uint8_t patched[Rt_forms::PatchSize];
+    std::memcpy(patched, Code(PatchTarget), sizeof patched);
+    {
+        testsupport::FailingCodeWrites failing;
+        EXPECT_FALSE(Rt_forms::RestoreCodePatch(ThroughPatch));
+        // The routine would only jump back into the replacement: not called, the empty result.
+        EXPECT_EQ(CallTarget(5), 0);
+        EXPECT_EQ(ThroughPatch.Address, Code(PatchTarget));
+        EXPECT_EQ(0, std::memcmp(Code(PatchTarget), patched, sizeof patched));
+    }
+    EXPECT_EQ(CallTarget(5), 1016) << "called through once writes work";
+    EXPECT_TRUE(Rt_forms::RestoreCodePatch(ThroughPatch));
     EXPECT_EQ(0, std::memcmp(Code(PatchTarget), original, sizeof original));
 }
 

@@ -1,6 +1,6 @@
 // The four class-library routines patched while the plug-in is loaded: what each
-// replacement does, the bytes before and after, the development environment, and a
-// replacement whose original raises.
+// replacement does, the bytes before and after, the development environment, a
+// replacement whose original raises, and writes of code bytes that fail.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingCodeWrites.h"
 #include "ServerDialogSupport.h"
 #include "dialogs/Rt_formsPatches.h"
 #include "skin/TeControls.h"
@@ -59,6 +60,10 @@ private:
     testsupport::UnmanagedWindows unmanaged_;
 };
 const auto* const Env = testing::AddGlobalTestEnvironment(new ModulesEnvironment);
+
+// The patch record of each routine, in the order of Routines().
+Rt_forms::TCodePatch* const Records[] = {&Rt_forms::InsertControlPatch, &Rt_forms::ShowingChangedPatch,
+                                         &Rt_forms::OpenDialogHookPatch, &Rt_forms::DoExecutePatch};
 
 bool Patched(const Routine& r) { return static_cast<const std::uint8_t*>(r.address)[0] == 0xE9; }
 bool Original(const Routine& r) { return std::memcmp(r.address, r.before, Rt_forms::PatchSize) == 0; }
@@ -136,14 +141,24 @@ TEST(CodePatches, AReplacementWhoseOriginalRaisesLeavesThePatchInstalled) {
 
 // ---- What the replacements do ----------------------------------------------------------
 
-TEST_F(SecondMonitor, AMessageDialogOpensCentredOnTheActiveMonitor) {
-    TForm* box = CreateMessageDialog("Saved.", mtInformation, TMsgDlgButtons{});
-    box->Show();
-    testsupport::PumpMessages();
-    EXPECT_EQ(box->Left(), (Second.left + Second.right - box->Width()) / 2);
-    EXPECT_EQ(box->Top(), (Second.top + Second.bottom - box->Height()) / 2);
-    EXPECT_TRUE(IsWindowVisible(box->Handle()));
-    delete box;
+class TOwnMessageForm : public TMessageForm {
+    CLASSLIB_CLASS(TOwnMessageForm, TMessageForm)
+    using TMessageForm::TMessageForm;
+};
+DEFINE_CLASS(TOwnMessageForm)
+
+TEST_P(SecondMonitor, MessageDialogsOpenCentredOnTheActiveMonitor) {
+    TForm* const boxes[] = {CreateMessageDialog("Saved.", mtInformation, TMsgDlgButtons{}),
+                            Create<TOwnMessageForm>(nullptr, 0)};
+    boxes[1]->SetBounds(0, 0, 300, 120);
+    for (TForm* box : boxes) {
+        box->Show();
+        testsupport::PumpMessages();
+        EXPECT_EQ(box->Left(), (Second.left + Second.right - box->Width()) / 2) << box->ClassName();
+        EXPECT_EQ(box->Top(), (Second.top + Second.bottom - box->Height()) / 2) << box->ClassName();
+        EXPECT_TRUE(IsWindowVisible(box->Handle())) << box->ClassName();
+        delete box;
+    }
 
     // Any other form keeps the class library's own handling: centred on the primary screen.
     TForm* form = Create<TForm>(nullptr, 0);
@@ -175,7 +190,7 @@ BOOL WINAPI FakeGetOpenFileName(LPOPENFILENAMEA ofn) {
     return FALSE;
 }
 
-TEST_F(SecondMonitor, AnOpenDialogOpensOnTheMonitorOfTheActiveWindow) {
+TEST_P(SecondMonitor, AnOpenDialogOpensOnTheMonitorOfTheActiveWindow) {
     SystemCalls.GetOpenFileNameA = &FakeGetOpenFileName;
     OpenDialogHookCalls = 0;
     auto* dialog = Create<TOpenDialog>(nullptr);
@@ -187,6 +202,63 @@ TEST_F(SecondMonitor, AnOpenDialogOpensOnTheMonitorOfTheActiveWindow) {
     EXPECT_EQ(OpenDialogPlacedAt.top, (0 + 1080 - 330) / 3);
     EXPECT_EQ(OpenDialogPlacedAt.right - OpenDialogPlacedAt.left, 500);
     for (const Routine& r : Routines()) EXPECT_TRUE(Patched(r)) << r.name;
+}
+
+// A hook of the test's own in place of the captured one: what reaches it.
+struct HookCall {
+    HWND window;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool operator==(const HookCall&) const = default;
+};
+std::vector<HookCall> HookCalls;
+constexpr UINT_PTR HookResult = 0x5A5A;
+UINT_PTR CALLBACK RecordingHook(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    HookCalls.push_back({Window, Msg, WParam, LParam});
+    return HookResult;
+}
+
+class CapturedHookSwap {
+public:
+    CapturedHookSwap() {
+        HookCalls.clear();
+        Rt_forms::OpenDialogHook = &RecordingHook;
+    }
+    ~CapturedHookSwap() { Rt_forms::OpenDialogHook = saved_; }
+
+private:
+    LPOFNHOOKPROC saved_ = Rt_forms::OpenDialogHook;
+};
+
+TEST(OpenDialogHookReplacement, KeepsInitDoneAndPassesEveryOtherMessageToTheHook) {
+    CapturedHookSwap swap;
+    HWND dialog = CreateWindowExA(0, "STATIC", "Open", WS_POPUP, 10, 10, 500, 330, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, dialog, nullptr, nullptr, nullptr);
+    NMHDR initDone{child, 0, static_cast<UINT>(CDN_INITDONE)};
+    NMHDR selChange{child, 0, static_cast<UINT>(CDN_SELCHANGE)};
+    struct Case {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool passed;
+    };
+    const Case cases[] = {
+        {WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&initDone), false},
+        {WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&selChange), true},
+        {WM_INITDIALOG, 0, 0x1234, true},
+        {WM_USER + 5, 7, -9, true},
+    };
+    for (const Case& c : cases) {
+        HookCalls.clear();
+        // Through the class library's hook, as the system dialog calls it.
+        const UINT_PTR result = OpenDialogHookProc(child, c.msg, c.wParam, c.lParam);
+        EXPECT_EQ(result, c.passed ? HookResult : 0) << std::hex << c.msg;
+        std::vector<HookCall> passed;
+        if (c.passed) passed.push_back({child, c.msg, c.wParam, c.lParam});
+        EXPECT_EQ(HookCalls, passed) << std::hex << c.msg;
+    }
+    DestroyWindow(dialog);
 }
 
 TEST(PositionOnMonitor, SumsTopAndBottomBeforeTheThirdAndTruncatesTowardZero) {
@@ -267,6 +339,78 @@ TEST(FindMessageHandler, LooksOnlyInTheClassesOwnTable) {
     EXPECT_NE(Rt_forms::FindMessageHandler(&TCustomForm::ClassRecord), nullptr);
     EXPECT_EQ(Rt_forms::FindMessageHandler(&TForm::ClassRecord), nullptr) << "inherited only";
     EXPECT_EQ(Rt_forms::FindMessageHandler(nullptr), nullptr);
+}
+
+// ---- Writes of code bytes that fail ------------------------------------------------------
+
+// No patch can be lifted: each replacement returns as its routine would having done
+// nothing, instead of calling itself through the jump, and the patches stay in place.
+TEST(CodePatches, AReplacementThatCannotLiftItsPatchReturnsAsIfTheRoutineDidNothing) {
+    TForm* form = Create<TForm>(nullptr, 0);
+    form->SetBounds(40, 40, 200, 100);
+    form->HandleNeeded();
+    // A server dialog, which the insertion's theme steps would restyle wherever it went.
+    TTestDialog* inner = MakeDialog(nullptr);
+    auto* gray = Create<TLabel>(inner);
+    gray->SetParent(inner);
+    gray->Font()->SetColor(clGrayText);
+    auto* open = Create<TOpenDialog>(nullptr);
+    {
+        testsupport::FailingCodeWrites failing;
+        CapturedHookSwap swap;
+        OpenDialogHookCalls = 0;
+        SystemCalls.GetOpenFileNameA = &FakeGetOpenFileName;
+
+        inner->SetParent(form);  // no insertion, and so no theme steps
+        EXPECT_EQ(form->ControlCount(), 0);
+        EXPECT_EQ(inner->Parent(), nullptr);
+        EXPECT_EQ(gray->Font()->Color(), clGrayText);
+        form->Show();  // the showing handler does nothing
+        EXPECT_FALSE(IsWindowVisible(form->Handle()));
+        EXPECT_EQ(OpenDialogHookProc(form->Handle(), WM_USER, 1, 2), 0u);
+        EXPECT_TRUE(HookCalls.empty());
+        EXPECT_FALSE(open->Execute());
+        EXPECT_EQ(OpenDialogHookCalls, 0) << "the system dialog never ran";
+
+        for (std::size_t i = 0; i < Routines().size(); ++i) {
+            EXPECT_TRUE(Patched(Routines()[i])) << Routines()[i].name;
+            EXPECT_EQ(Records[i]->Address, Routines()[i].address) << Routines()[i].name;
+        }
+    }
+    auto* label = Create<TLabel>(nullptr);
+    label->SetParent(form);
+    EXPECT_EQ(label->Parent(), form) << "calls go through once writes work";
+    delete open;
+    delete inner;
+    delete form;
+}
+
+// A removal that cannot write keeps the records, so that replacements still reach their
+// routines' bytes and a later removal can put them back.
+TEST(CodePatches, ARemovalThatCannotWriteKeepsThePatchesForTheNextOne) {
+    TForm* form = Create<TForm>(nullptr, 0);
+    auto* label = Create<TLabel>(nullptr);
+    {
+        testsupport::FailingCodeWrites failing;
+        Rt_forms::RemoveCodePatches();
+        EXPECT_TRUE(Rt_forms::PatchesInstalled);
+        Rt_forms::InstallCodePatches();  // over the patches in place: nothing
+        for (std::size_t i = 0; i < Routines().size(); ++i) {
+            const Routine& r = Routines()[i];
+            EXPECT_TRUE(Patched(r)) << r.name;
+            EXPECT_EQ(Records[i]->Address, r.address) << r.name;
+            EXPECT_EQ(0, std::memcmp(Records[i]->SavedBytes, r.before, Rt_forms::PatchSize)) << r.name;
+        }
+        label->SetParent(form);  // the replacement still cannot lift its patch, and does nothing
+        EXPECT_EQ(label->Parent(), nullptr);
+    }
+    Rt_forms::RemoveCodePatches();
+    EXPECT_FALSE(Rt_forms::PatchesInstalled);
+    for (const Routine& r : Routines()) EXPECT_TRUE(Original(r)) << r.name;
+    Rt_forms::InstallCodePatches();
+    for (const Routine& r : Routines()) EXPECT_TRUE(Patched(r)) << r.name;
+    delete label;
+    delete form;
 }
 
 }  // namespace

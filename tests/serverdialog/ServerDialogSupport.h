@@ -1,5 +1,5 @@
 // Server dialogs made from a stored definition of the test's choosing, a seam for the
-// active window, and the plug-in's modules loaded for the whole program as in a host.
+// active window, two monitors, and the class-library patches removed for a while.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "Modules.h"
 #include "client/Rt_Util.h"
 #include "classlib/ClassLib.h"
+#include "dialogs/Rt_formsPatches.h"
 #include "dialogs/Rt_formsServer.h"
 
 namespace serverdialog {
@@ -61,12 +62,31 @@ public:
     ~WindowsVersion() { Rt_Util::InitializeSystemVersion(); }
 };
 
-// Two monitors, the active window on the second one.
-class SecondMonitor : public testing::Test {
+// While it lives, the class-library patches are removed, as in a process where they are
+// never installed; they are installed again afterwards.
+class PatchesRemoved {
+public:
+    PatchesRemoved() { Rt_forms::RemoveCodePatches(); }
+    ~PatchesRemoved() { Rt_forms::InstallCodePatches(); }
+    PatchesRemoved(const PatchesRemoved&) = delete;
+    PatchesRemoved& operator=(const PatchesRemoved&) = delete;
+};
+
+// Where the active window lies: on the second monitor, or off every monitor with the
+// second one the nearest (the primary one is then the wrong answer).
+struct ActivePlace {
+    const char* name;
+    int x, y;
+};
+inline constexpr ActivePlace ActivePlaces[] = {{"OnTheSecond", 2000, 300}, {"BeyondTheSecond", 3300, 300}};
+
+// Two monitors, the active window at one of the ActivePlaces; instantiated once for the
+// program, with the dialog tests.
+class SecondMonitor : public testing::TestWithParam<ActivePlace> {
 protected:
     void SetUp() override {
-        anchor = CreateWindowExA(0, "STATIC", "anchor", WS_POPUP, 2000, 300, 50, 50, nullptr, nullptr, nullptr,
-                                 nullptr);
+        anchor = CreateWindowExA(0, "STATIC", "anchor", WS_POPUP, GetParam().x, GetParam().y, 50, 50, nullptr,
+                                 nullptr, nullptr, nullptr);
         active.emplace(anchor);
     }
     void TearDown() override {

@@ -43,21 +43,29 @@ TEST(ServerDialogTheme, LunaBeforeXpAndTheNativeXpThemeFromXpOn) {
         bool xp;
     };
     for (const Case c : {Case{5, 0, false}, Case{5, 1, true}, Case{6, 0, true}, Case{4, 10, false}}) {
-        WindowsVersion version(c.major, c.minor);
-        TTestDialog* d = MakeDialog(nullptr);
-        ASSERT_NE(d->Engine, nullptr);
-        ASSERT_NE(d->ThemeForm, nullptr);
-        EXPECT_EQ(d->Engine->Owner(), d);
-        EXPECT_EQ(d->ThemeForm->Owner(), d);
-        TObject* theme = d->Engine->Theme();
-        EXPECT_TRUE(theme->InheritsFrom(c.xp ? &skin::TTeThemeXP::ClassRecord : &skin::TTeThemeLuna::ClassRecord))
-            << c.major << "." << c.minor << ": " << theme->ClassName();
-        EXPECT_EQ(d->Engine->UseNativeXPTheme(), c.xp);
-        EXPECT_EQ(d->Engine->DeltaBrightness(), 0);
-        EXPECT_EQ(d->Engine->DeltaHue(), 0);
-        EXPECT_EQ(d->Engine->LoadedCount(), 1);
-        EXPECT_EQ(d->ThemeForm->LoadedCount(), 1);
-        delete d;
+        // A made engine, or a stored one with its own UseNativeXPTheme, which Luna leaves as it was.
+        for (const std::optional<bool> storedNative : {std::optional<bool>{}, std::optional<bool>{false},
+                                                       std::optional<bool>{true}}) {
+            WindowsVersion version(c.major, c.minor);
+            TTestDialog* d = MakeDialog([&](TServerDialog* self) {
+                if (storedNative) Create<skin::TTeThemeEngine>(self)->SetUseNativeXPTheme(*storedNative);
+            });
+            const std::string what = std::to_string(c.major) + "." + std::to_string(c.minor) +
+                                     (!storedNative ? "" : *storedNative ? ", stored native" : ", stored not native");
+            ASSERT_NE(d->Engine, nullptr);
+            ASSERT_NE(d->ThemeForm, nullptr);
+            EXPECT_EQ(d->Engine->Owner(), d);
+            EXPECT_EQ(d->ThemeForm->Owner(), d);
+            TObject* theme = d->Engine->Theme();
+            EXPECT_TRUE(theme->InheritsFrom(c.xp ? &skin::TTeThemeXP::ClassRecord : &skin::TTeThemeLuna::ClassRecord))
+                << what << ": " << theme->ClassName();
+            EXPECT_EQ(d->Engine->UseNativeXPTheme(), c.xp || storedNative.value_or(false)) << what;
+            EXPECT_EQ(d->Engine->DeltaBrightness(), 0);
+            EXPECT_EQ(d->Engine->DeltaHue(), 0);
+            EXPECT_EQ(d->Engine->LoadedCount(), 1);
+            EXPECT_EQ(d->ThemeForm->LoadedCount(), 1);
+            delete d;
+        }
     }
 }
 
@@ -221,27 +229,64 @@ TEST(ServerDialogSkin, XpEditsOnGroupBoxesAndFramesAreOpaqueOthersBlue) {
     delete d;
 }
 
-TEST(ServerDialogSkin, ControlsAddedLaterAreRestyledToo) {
+TEST(ServerDialogSkin, ApplySkinReachesChildrenAndOwnedComponentsAtAnyDepth) {
     TTestDialog* d = MakeDialog(nullptr);
-    // Owned by the dialog, not placed: restyled when it joins the dialog's components.
-    auto* owned = Make<skin::TTeThemeCheckBox>(d, nullptr);
-    EXPECT_EQ(owned->ThemeEngine(), d->Engine);
-    EXPECT_EQ(owned->Height(), 19);
-
-    // Placed on the dialog without being owned by it: restyled when inserted.
-    auto* placed = Create<TLabel>(nullptr);
-    placed->Font()->SetColor(clGrayText);
-    placed->SetParent(d);
-    EXPECT_EQ(placed->Font()->Color(), cl3DDkShadow);
+    // Placed without an owner: reached only as children.
     auto* group = Make<skin::TTeThemeGroupBox>(nullptr, d);
-    auto* edit = Create<XPEdits2::TCustomXPEdit>(nullptr);
-    edit->SetParent(group);
-    EXPECT_FALSE(edit->Transparent()) << "restyled again once its parent is known";
-    EXPECT_EQ(edit->Font()->Color(), clWindowText);
-    delete edit;
-    delete group;
-    delete placed;
+    auto* inner = Make<skin::TTeThemeGroupBox>(nullptr, group);
+    auto* childLabel = Make<TLabel>(nullptr, inner);
+    // Owned without being placed: reached only as owned components.
+    auto* ownedCheck = Make<skin::TTeThemeCheckBox>(group, nullptr);
+    auto* ownedLabel = Make<TLabel>(ownedCheck, nullptr);
+    // Undo what the insertions restyled, then restyle from the group alone.
+    for (TControl* c : {static_cast<TControl*>(childLabel), static_cast<TControl*>(ownedCheck),
+                        static_cast<TControl*>(ownedLabel)})
+        c->Font()->SetColor(clGrayText);
+    ownedCheck->SetHeight(40);
+    group->SetThemeEngine(nullptr);
+    inner->SetThemeEngine(nullptr);
+    ownedCheck->SetThemeEngine(nullptr);
+
+    d->ApplySkin(group);
+    EXPECT_EQ(group->ThemeEngine(), d->Engine);
+    EXPECT_EQ(inner->ThemeEngine(), d->Engine);
+    EXPECT_EQ(childLabel->Font()->Color(), cl3DDkShadow) << "a child's child";
+    EXPECT_EQ(ownedCheck->ThemeEngine(), d->Engine);
+    EXPECT_EQ(ownedCheck->Height(), 19);
+    EXPECT_EQ(ownedCheck->Font()->Color(), cl3DDkShadow);
+    EXPECT_EQ(ownedLabel->Font()->Color(), cl3DDkShadow) << "an owned component's own";
     delete d;
+}
+
+// With the patches, an inserted control is restyled once it is in place; without them
+// (where they are never installed) the dialog's control-list message restyles it
+// beforehand, when an XP edit's parent is not known yet.
+TEST(ServerDialogSkin, ControlsAddedLaterAreRestyledWithOrWithoutThePatches) {
+    for (const bool patched : {true, false}) {
+        std::optional<PatchesRemoved> removed;
+        if (!patched) removed.emplace();
+        TTestDialog* d = MakeDialog(nullptr);
+        // Owned by the dialog, not placed: restyled when it joins the dialog's components.
+        auto* owned = Make<skin::TTeThemeCheckBox>(d, nullptr);
+        EXPECT_EQ(owned->ThemeEngine(), d->Engine);
+        EXPECT_EQ(owned->Height(), 19);
+
+        // Placed on the dialog or below it without being owned by it: restyled when inserted.
+        auto* placed = Create<TLabel>(nullptr);
+        placed->Font()->SetColor(clGrayText);
+        placed->SetParent(d);
+        EXPECT_EQ(placed->Font()->Color(), cl3DDkShadow) << patched;
+        auto* group = Make<skin::TTeThemeGroupBox>(nullptr, d);
+        EXPECT_EQ(group->ThemeEngine(), d->Engine) << patched;
+        auto* edit = Create<XPEdits2::TCustomXPEdit>(nullptr);
+        edit->SetParent(group);
+        EXPECT_EQ(edit->Transparent(), !patched);
+        EXPECT_EQ(edit->Font()->Color(), patched ? clWindowText : clBlue);
+        delete edit;
+        delete group;
+        delete placed;
+        delete d;
+    }
 }
 
 // ---- Placement -----------------------------------------------------------------------
@@ -271,7 +316,10 @@ TEST(CenterOnActiveMonitor, CentresOnTheWholeMonitorTruncatingTowardZero) {
     }
 }
 
-TEST_F(SecondMonitor, CreateCentresTheDialogAndShowingKeepsItThere) {
+INSTANTIATE_TEST_SUITE_P(ActiveWindow, SecondMonitor, testing::ValuesIn(ActivePlaces),
+                         [](const testing::TestParamInfo<ActivePlace>& info) { return std::string(info.param.name); });
+
+TEST_P(SecondMonitor, CreateCentresTheDialogAndShowingKeepsItThere) {
     for (TPosition position : {poScreenCenter, poDesigned}) {
         TTestDialog* d = MakeDialog([&](TServerDialog* self) {
             self->SetBounds(0, 0, 400, 300);
@@ -303,10 +351,29 @@ TEST(ServerDialogWindow, OwnedByTheHostWithTheHelpButton) {
     delete d;
 }
 
-TEST(ServerDialogShowing, AnExceptionFromDoShowIsReportedAndTheWindowStillShows) {
-    for (TWindowState state : {wsNormal, wsMaximized}) {
-        TTestDialog* d = MakeDialog([&](TServerDialog* self) { self->SetPosition(poScreenCenter); });
-        d->SetWindowState(state);
+TEST(ServerDialogShowing, ShowCommandsGiveTheSystemsCommandOfEachState) {
+    EXPECT_EQ(Rt_forms::ShowCommands(wsNormal), SW_SHOWNORMAL);
+    EXPECT_EQ(Rt_forms::ShowCommands(wsMinimized), SW_SHOWMINNOACTIVE);
+    EXPECT_EQ(Rt_forms::ShowCommands(wsMaximized), SW_SHOWMAXIMIZED);
+}
+
+// The dialog shows itself in its window state, reporting an exception from DoShow; with
+// poDesigned the class library's handling shows it, and passes the exception on.
+TEST(ServerDialogShowing, ShowsInItsWindowStateAndReportsAnExceptionFromDoShow) {
+    struct Case {
+        TPosition position;
+        TWindowState state;
+        bool reported;
+    };
+    const Case cases[] = {
+        {poScreenCenter, wsNormal, true},
+        {poScreenCenter, wsMaximized, true},
+        {poScreenCenter, wsMinimized, true},
+        {poDesigned, wsNormal, false},
+    };
+    for (const Case& c : cases) {
+        TTestDialog* d = MakeDialog([&](TServerDialog* self) { self->SetPosition(c.position); });
+        d->SetWindowState(c.state);
         bool showingInDoShow = false;
         d->OnShow = [&](TObject*) {
             showingInDoShow = d->FormState().Contains(fsShowing);
@@ -314,13 +381,23 @@ TEST(ServerDialogShowing, AnExceptionFromDoShowIsReportedAndTheWindowStillShows)
         };
         std::string reported;
         Application()->OnException = [&](TObject*, const std::exception& e) { reported = e.what(); };
-        d->Show();
+        bool passedOn = false;
+        try {
+            d->Show();
+        } catch (const Exception&) {
+            passedOn = true;
+        }
         Application()->OnException = nullptr;
-        EXPECT_EQ(reported, "from OnShow");
-        EXPECT_TRUE(showingInDoShow);
-        EXPECT_FALSE(d->FormState().Contains(fsShowing));
-        EXPECT_TRUE(IsWindowVisible(d->Handle()));
-        EXPECT_EQ(IsZoomed(d->Handle()) != FALSE, state == wsMaximized);
+        const std::string what = std::to_string(c.position) + "/" + std::to_string(c.state);
+        EXPECT_TRUE(showingInDoShow) << what;
+        EXPECT_FALSE(d->FormState().Contains(fsShowing)) << what;
+        EXPECT_EQ(reported, c.reported ? "from OnShow" : "") << what;
+        EXPECT_EQ(passedOn, !c.reported) << what;
+        if (c.reported) {
+            EXPECT_TRUE(IsWindowVisible(d->Handle())) << what;
+            EXPECT_EQ(IsZoomed(d->Handle()) != FALSE, c.state == wsMaximized) << what;
+            EXPECT_EQ(IsIconic(d->Handle()) != FALSE, c.state == wsMinimized) << what;
+        }
         delete d;
     }
 }

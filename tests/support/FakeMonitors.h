@@ -2,6 +2,8 @@
 // while a FakeMonitors lives, the class library's monitor lookup and the system monitor
 // calls made through classlib::SystemCalls see these rectangles, the first one primary.
 // A window or point belongs to the monitor it overlaps most, else as the flags say.
+// Each work area leaves out a bar along the left and one along the bottom edge, so that
+// code that takes the work area for the whole monitor is seen.
 #pragma once
 
 #include <windows.h>
@@ -32,6 +34,7 @@ public:
     DWORD LastFlags() const { return lastFlags_; }
 
 private:
+    static RECT WorkArea(const RECT& m) { return RECT{m.left + 64, m.top, m.right, m.bottom - 40}; }
     static HMONITOR WINAPI FromWindow(HWND window, DWORD flags) {
         ++active_->windowCalls_;
         RECT r{};
@@ -43,7 +46,8 @@ private:
         for (std::size_t i = 0; i < active_->monitors_.size(); ++i) {
             if (active_->Handle(i) != monitor) continue;
             if (!info || info->cbSize < sizeof(MONITORINFO)) return FALSE;
-            info->rcMonitor = info->rcWork = active_->monitors_[i];
+            info->rcMonitor = active_->monitors_[i];
+            info->rcWork = WorkArea(active_->monitors_[i]);
             info->dwFlags = i == 0 ? MONITORINFOF_PRIMARY : 0;
             if (info->cbSize >= sizeof(MONITORINFOEXA))
                 std::strcpy(reinterpret_cast<MONITORINFOEXA*>(info)->szDevice, "\\\\.\\FAKE");
