@@ -613,15 +613,15 @@ void TCustomXPEdit::RepaintBeneath() {
     TWinControl* parent = Parent();
     if (parent->InheritsFrom(&TScrollingWinControl::ClassRecord)) {
         HWND window = parent->Handle();
-        HDC dc = GetDC(window);
+        HDC dc = SystemCalls.GetDC(window);
         TRect clip = r;
         const TPoint parentOrigin = parent->ClientToScreen(TPoint{0, 0});
         OffsetRect(&clip, -parentOrigin.x, -parentOrigin.y);
-        HRGN region = CreateRectRgnIndirect(&clip);
+        HRGN region = SystemCalls.CreateRectRgnIndirect(&clip);
         SelectClipRgn(dc, region);
         parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        DeleteObject(region);
-        ReleaseDC(window, dc);
+        SystemCalls.DeleteObject(region);
+        SystemCalls.ReleaseDC(window, dc);
     }
     InvalidateBeneath(parent, r);
 }

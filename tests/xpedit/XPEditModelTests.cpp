@@ -203,6 +203,38 @@ TEST_F(XPEditTest, BackspaceAtTheLeftEdgeOfTheViewBringsTheTextBack) {
     EXPECT_LT(Edit->FirstVisible(), 11);
 }
 
+TEST_F(XPEditTest, EmptyingTheViewAtTheCaretBringsTheTextBeforeItBack) {
+    struct Case {
+        const char* What;
+        int MaxLength;
+        std::function<void(XPEditTest*)> Press;
+    };
+    const Case Cases[] = {
+        {"Delete of the selection", 0, [](XPEditTest* T) { T->Key(VK_DELETE); }},
+        {"Ctrl+X", 0, [](XPEditTest* T) { T->Char(24, Ctrl); }},
+        {"pasting an empty clipboard", 0, [](XPEditTest* T) {
+             EmptyTheClipboard();
+             T->Char(22, Ctrl);
+         }},
+        {"typing cut to nothing by MaxLength", 12, [](XPEditTest* T) { T->Char('x'); }},
+    };
+    Edit->SetWidth(70);
+    const std::string Text = "abcdefghijklmnopqrstuvwxyz";
+    for (const Case& C : Cases) {
+        Edit->SetMaxLength(0);
+        // The view starts at the caret, and the selection runs from there to the end.
+        Prepare(Text, int(Text.size()), 12);
+        ASSERT_EQ(Edit->FirstVisible(), 12) << C.What;
+        Edit->SetMaxLength(C.MaxLength);
+        C.Press(this);
+        EXPECT_EQ(Now(), (State{Text.substr(0, 12), 12, 12, 0})) << C.What;
+        int I = 12;
+        while (I > 0 && Width(Text.substr(I - 1, 12 - I + 1)) <= AreaWidth()) --I;
+        EXPECT_EQ(Edit->FirstVisible(), I) << C.What;
+        EXPECT_LT(Edit->FirstVisible(), 12) << C.What;
+    }
+}
+
 TEST_F(XPEditTest, WithoutAWindowTheViewIsOnlyStored) {
     auto* E = new TCustomXPEdit(Form);
     E->SetText("some text without a window");
