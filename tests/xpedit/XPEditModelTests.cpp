@@ -235,6 +235,31 @@ TEST_F(XPEditTest, EmptyingTheViewAtTheCaretBringsTheTextBeforeItBack) {
     }
 }
 
+TEST_F(XPEditTest, AFontChangeRecountsTheView) {
+    struct Case {
+        int FromHeight, ToHeight;
+    };
+    const Case Cases[] = {{-11, -24}, {-24, -11}};
+    const std::string Text = "abcdefghijklmnopqrstuvwxyz";
+    for (const Case& C : Cases) {
+        Edit->Font()->SetHeight(C.FromHeight);
+        Prepare(Text, 0, 0);
+        Edit->Font()->SetHeight(C.ToHeight);
+        int Fully = 0;
+        while (Fully < int(Text.size()) && Width(Text.substr(0, Fully + 1)) <= AreaWidth()) ++Fully;
+        EXPECT_EQ(Edit->FullyVisibleChars(), Fully) << C.FromHeight << " to " << C.ToHeight;
+        EXPECT_EQ(Edit->VisibleChars(), std::min<int>(Fully + 1, int(Text.size())))
+            << C.FromHeight << " to " << C.ToHeight;
+        // End then keeps the caret inside the text area.
+        Key(VK_END);
+        const int First = Edit->FirstVisible();
+        EXPECT_LE(Width(Text.substr(First)), AreaWidth()) << C.FromHeight << " to " << C.ToHeight;
+        if (First > 0) {
+            EXPECT_GT(Width(Text.substr(First - 1)), AreaWidth()) << C.FromHeight << " to " << C.ToHeight;
+        }
+    }
+}
+
 TEST_F(XPEditTest, WithoutAWindowTheViewIsOnlyStored) {
     auto* E = new TCustomXPEdit(Form);
     E->SetText("some text without a window");
