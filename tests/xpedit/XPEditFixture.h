@@ -198,6 +198,13 @@ public:
         EmptyClipboard();
         CloseClipboard();
     }
+    // Null: the clipboard holds no text.
+    static void SetClipboardOrNothing(const char* Text) {
+        if (Text)
+            SetClipboard(Text);
+        else
+            EmptyTheClipboard();
+    }
 
     // Text, caret and selection in one value, for comparisons.
     struct State {

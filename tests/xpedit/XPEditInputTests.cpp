@@ -28,6 +28,18 @@ public:
         return I < int(T.size()) ? Left + Width(T.substr(I, 1)) / 2 : Left + 1;
     }
     static constexpr int ClickY = 8;
+
+    static std::string ToOem(const std::string& Ansi) {
+        std::string Oem(Ansi.size(), '\0');
+        CharToOemBuffA(Ansi.c_str(), Oem.data(), DWORD(Ansi.size()));
+        return Oem;
+    }
+    // The text as the window itself holds it.
+    std::string Stored() {
+        char Buffer[64] = {};
+        DefWindowProcA(Window(), WM_GETTEXT, sizeof(Buffer), reinterpret_cast<LPARAM>(Buffer));
+        return std::string(Buffer);
+    }
 };
 
 }  // namespace
@@ -179,10 +191,7 @@ TEST_F(XPEditInput, AnInsertionUnderShiftLeavesNothingSelectedOverTheRest) {
         // Selected leftwards: the anchor right of the caret.
         Prepare("abcdef", C.MaxLength ? 4 : 5, 2);
         Edit->SetMaxLength(C.MaxLength);
-        if (C.Clip)
-            SetClipboard(C.Clip);
-        else
-            EmptyTheClipboard();
+        SetClipboardOrNothing(C.Clip);
         C.Press(this);
         EXPECT_EQ(Now(), C.Want) << C.What;
         EXPECT_EQ(Changes, 1) << C.What;
@@ -401,14 +410,8 @@ TEST_F(XPEditInput, DialogCodeAsksForArrowsAndCharacters) {
 
 TEST_F(XPEditInput, OEMConvertKeepsTheWindowTextInTheOEMCharacterSet) {
     const std::string Ansi = "caf\xE9 \xC4rger \xFC";
-    std::string Oem(Ansi.size(), '\0');
-    CharToOemBuffA(Ansi.c_str(), Oem.data(), DWORD(Ansi.size()));
+    const std::string Oem = ToOem(Ansi);
     ASSERT_NE(Oem, Ansi);
-    auto Stored = [this] {
-        char Buffer[64] = {};
-        DefWindowProcA(Window(), WM_GETTEXT, sizeof(Buffer), reinterpret_cast<LPARAM>(Buffer));
-        return std::string(Buffer);
-    };
     Edit->SetOEMConvert(true);
     Edit->SetText(Ansi);
     EXPECT_EQ(Stored(), Oem);
@@ -424,13 +427,7 @@ TEST_F(XPEditInput, OEMConvertKeepsTheWindowTextInTheOEMCharacterSet) {
 
 TEST_F(XPEditInput, OEMConvertTextSurvivesANewWindow) {
     const std::string Ansi = "caf\xE9 \xC4rger";
-    std::string Oem(Ansi.size(), '\0');
-    CharToOemBuffA(Ansi.c_str(), Oem.data(), DWORD(Ansi.size()));
-    auto Stored = [this] {
-        char Buffer[64] = {};
-        DefWindowProcA(Window(), WM_GETTEXT, sizeof(Buffer), reinterpret_cast<LPARAM>(Buffer));
-        return std::string(Buffer);
-    };
+    const std::string Oem = ToOem(Ansi);
     Edit->SetOEMConvert(true);
     Edit->SetText(Ansi);
     Changes = 0;

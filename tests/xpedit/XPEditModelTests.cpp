@@ -437,10 +437,7 @@ TEST_F(XPEditTest, ClipboardOperations) {
     };
     for (const Case& C : Cases) {
         Prepare(C.Text, C.SelFrom, C.Caret);
-        if (C.ClipBefore)
-            SetClipboard(C.ClipBefore);
-        else
-            EmptyTheClipboard();
+        SetClipboardOrNothing(C.ClipBefore);
         C.Press(this);
         EXPECT_EQ(Now(), C.Want) << C.What;
         EXPECT_EQ(ClipboardText(), C.ClipAfter) << C.What;
