@@ -35,6 +35,11 @@ struct TSystemCalls {
     decltype(&::GetTextExtentExPointA) GetTextExtentExPointA;
     decltype(&::ExtTextOutA) ExtTextOutA;
     decltype(&::GetWindowRect) GetWindowRect;
+    // The device contexts and clip regions that the XP edit takes and gives back.
+    decltype(&::GetDC) GetDC;
+    decltype(&::ReleaseDC) ReleaseDC;
+    decltype(&::CreateRectRgnIndirect) CreateRectRgnIndirect;
+    decltype(&::DeleteObject) DeleteObject;
     decltype(&::GetModuleFileNameA) GetModuleFileNameA;
     decltype(&::LoadLibraryA) LoadLibraryA;
     decltype(&::GetProcAddress) GetProcAddress;

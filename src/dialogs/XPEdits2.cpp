@@ -172,7 +172,8 @@ void TCustomXPEdit::CMFontChanged(TMessage& Message) {
     if (!HandleAllocated()) return;
     UpdateTextHeight();
     if (FAutoSize || Height() < FTextHeight + 6) SetHeight(FTextHeight + 6);
-    Invalidate();
+    // The visible counts were measured in the old font; recounting also invalidates.
+    SetFirstVisible(FFirstVisible);
 }
 
 // Text written from outside; an editing operation looks after the view itself.
@@ -259,6 +260,15 @@ void TCustomXPEdit::CreateWnd() {
     Perform(CM_FONTCHANGED, 0, 0);
 }
 
+// The class library keeps Text for the next window, which takes it as its caption
+// without WM_SETTEXT; with OEMConvert that is the ANSI form, and every read would
+// convert it once more. Stored again through WM_SETTEXT it is kept in the OEM form.
+void TCustomXPEdit::DestroyWnd() {
+    const std::string text = Text();
+    inherited::DestroyWnd();
+    if (FOEMConvert) Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
 void TCustomXPEdit::SetTransparent(bool Value) {
     if (Value == FTransparent) return;
     FTransparent = Value;
@@ -280,6 +290,8 @@ void TCustomXPEdit::Change() {
 HDC TCustomXPEdit::MeasureDC() { return HandleAllocated() ? Canvas()->Handle() : nullptr; }
 
 std::int32_t TCustomXPEdit::MeasureRun(std::int32_t Start, std::int32_t Count, int (&Extents)[RunLength]) {
+    Start = std::clamp(Start, 0, Length(FDisplayText));
+    Count = std::clamp(Count, 0, std::min(RunLength, Length(FDisplayText) - Start));
     HDC dc = MeasureDC();
     SIZE size{0, 0};
     int fit = 0;
@@ -543,6 +555,7 @@ void TCustomXPEdit::SetSelText(const std::string& S) {
     std::string t = Text();
     Delete(t, GetSelStart(), GetSelLength());
     MoveCaret(GetSelStart());
+    SetSelLength(0);  // as in DeleteBackward: nothing stays selected over what follows
     std::string s = S;
     if (FMaxLength > 0 && Length(t) + Length(s) > FMaxLength) s = Copy(s, 0, FMaxLength - Length(t));
     ApplyCharCase(s);
@@ -613,15 +626,15 @@ void TCustomXPEdit::RepaintBeneath() {
     TWinControl* parent = Parent();
     if (parent->InheritsFrom(&TScrollingWinControl::ClassRecord)) {
         HWND window = parent->Handle();
-        HDC dc = GetDC(window);
+        HDC dc = SystemCalls.GetDC(window);
         TRect clip = r;
         const TPoint parentOrigin = parent->ClientToScreen(TPoint{0, 0});
         OffsetRect(&clip, -parentOrigin.x, -parentOrigin.y);
-        HRGN region = CreateRectRgnIndirect(&clip);
+        HRGN region = SystemCalls.CreateRectRgnIndirect(&clip);
         SelectClipRgn(dc, region);
         parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        DeleteObject(region);
-        ReleaseDC(window, dc);
+        SystemCalls.DeleteObject(region);
+        SystemCalls.ReleaseDC(window, dc);
     }
     InvalidateBeneath(parent, r);
 }
@@ -858,12 +871,13 @@ bool TCustomXPEdit::PtInEditRect(int X, int Y) {
 // The boundary nearest to P.X on text that starts at x = 0.
 std::int32_t TCustomXPEdit::PosFromPoint(TPoint P) {
     int extents[RunLength];
-    if (P.x < 0) {
-        if (FFirstVisible <= 0) return 0;
-        MeasureRun(FFirstVisible - 1, 1, extents);
-        return -P.x <= extents[0] / 2 ? FFirstVisible : FFirstVisible - 1;
-    }
+    // A text stored straight into the window may leave the view beyond its end.
     std::int32_t i = std::clamp(FFirstVisible, 0, Length(FDisplayText));
+    if (P.x < 0) {
+        if (i == 0) return 0;
+        MeasureRun(i - 1, 1, extents);
+        return -P.x <= extents[0] / 2 ? i : i - 1;
+    }
     const std::int32_t last = std::min(i + std::max(FVisibleChars, 0), Length(FDisplayText));
     std::int32_t rest = P.x;
     while (i < last) {

@@ -167,6 +167,7 @@ class TCustomXPEdit : public classlib::TCustomControl {
 protected:
     void CreateParams(classlib::TCreateParams& Params) override;
     void CreateWnd() override;
+    void DestroyWnd() override;
     void Paint() override;
 
     void KeyDown(WORD& Key, classlib::TShiftState Shift) override;

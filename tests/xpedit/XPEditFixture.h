@@ -9,6 +9,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ClassLibSupport.h"
 #include "WindowPixels.h"
@@ -45,8 +47,14 @@ struct FakeSystem {
     std::set<int> Recorded;  // keys down for GetKeyState (the message's state)
     POINT Cursor{-1000, -1000};
     int TextExtentCalls = 0;
+    std::vector<std::pair<const char*, int>> Measured;  // text and count of each extent call
     int ExtTextOutCalls = 0;
     int WindowRectCalls = 0;
+    // Device contexts and clip regions the edit took through the seam and has not given
+    // back yet, and how many it took.
+    std::set<HDC> LiveDCs;
+    std::set<HGDIOBJ> LiveRegions;
+    int DCsTaken = 0, RegionsMade = 0;
 };
 
 inline FakeSystem Fake;
@@ -59,6 +67,7 @@ inline BOOL WINAPI FakeCursorPos(LPPOINT Point) {
 }
 inline BOOL WINAPI CountedTextExtent(HDC Dc, LPCSTR Text, int Count, int Max, LPINT Fit, LPINT Dx, LPSIZE Size) {
     ++Fake.TextExtentCalls;
+    Fake.Measured.emplace_back(Text, Count);
     return classlib::DefaultSystemCalls.GetTextExtentExPointA(Dc, Text, Count, Max, Fit, Dx, Size);
 }
 inline BOOL WINAPI CountedExtTextOut(HDC Dc, int X, int Y, UINT Options, const RECT* Rect, LPCSTR Text, UINT Count,
@@ -69,6 +78,24 @@ inline BOOL WINAPI CountedExtTextOut(HDC Dc, int X, int Y, UINT Options, const R
 inline BOOL WINAPI CountedWindowRect(HWND Window, LPRECT Rect) {
     ++Fake.WindowRectCalls;
     return classlib::DefaultSystemCalls.GetWindowRect(Window, Rect);
+}
+inline HDC WINAPI CountedGetDC(HWND Window) {
+    HDC Dc = classlib::DefaultSystemCalls.GetDC(Window);
+    if (Dc) ++Fake.DCsTaken, Fake.LiveDCs.insert(Dc);
+    return Dc;
+}
+inline int WINAPI CountedReleaseDC(HWND Window, HDC Dc) {
+    Fake.LiveDCs.erase(Dc);
+    return classlib::DefaultSystemCalls.ReleaseDC(Window, Dc);
+}
+inline HRGN WINAPI CountedRegion(const RECT* Rect) {
+    HRGN Region = classlib::DefaultSystemCalls.CreateRectRgnIndirect(Rect);
+    if (Region) ++Fake.RegionsMade, Fake.LiveRegions.insert(Region);
+    return Region;
+}
+inline BOOL WINAPI CountedDeleteObject(HGDIOBJ Object) {
+    Fake.LiveRegions.erase(Object);
+    return classlib::DefaultSystemCalls.DeleteObject(Object);
 }
 
 // Key modifiers of a message: the state GetKeyState reports while it is handled.
@@ -88,6 +115,10 @@ public:
         SystemCalls.GetTextExtentExPointA = CountedTextExtent;
         SystemCalls.ExtTextOutA = CountedExtTextOut;
         SystemCalls.GetWindowRect = CountedWindowRect;
+        SystemCalls.GetDC = CountedGetDC;
+        SystemCalls.ReleaseDC = CountedReleaseDC;
+        SystemCalls.CreateRectRgnIndirect = CountedRegion;
+        SystemCalls.DeleteObject = CountedDeleteObject;
         testsupport::ShownForm::SetUp();
         Form->SetColor(FormColor);
         Edit = NewEdit(Form, Form, 10, 10, 200);
@@ -167,6 +198,13 @@ public:
         EmptyClipboard();
         CloseClipboard();
     }
+    // Null: the clipboard holds no text.
+    static void SetClipboardOrNothing(const char* Text) {
+        if (Text)
+            SetClipboard(Text);
+        else
+            EmptyTheClipboard();
+    }
 
     // Text, caret and selection in one value, for comparisons.
     struct State {
@@ -230,6 +268,13 @@ public:
     testsupport::WindowPixels Screen() {
         HideCaret(Window());
         testsupport::WindowPixels P(Window());
+        ShowCaret(Window());
+        return P;
+    }
+    // What the edit's window shows now, without painting anything first.
+    testsupport::WindowPixels ScreenAsShown() {
+        HideCaret(Window());
+        testsupport::WindowPixels P(Window(), testsupport::WindowPixels::AsShown);
         ShowCaret(Window());
         return P;
     }

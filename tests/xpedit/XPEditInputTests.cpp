@@ -28,6 +28,18 @@ public:
         return I < int(T.size()) ? Left + Width(T.substr(I, 1)) / 2 : Left + 1;
     }
     static constexpr int ClickY = 8;
+
+    static std::string ToOem(const std::string& Ansi) {
+        std::string Oem(Ansi.size(), '\0');
+        CharToOemBuffA(Ansi.c_str(), Oem.data(), DWORD(Ansi.size()));
+        return Oem;
+    }
+    // The text as the window itself holds it.
+    std::string Stored() {
+        char Buffer[64] = {};
+        DefWindowProcA(Window(), WM_GETTEXT, sizeof(Buffer), reinterpret_cast<LPARAM>(Buffer));
+        return std::string(Buffer);
+    }
 };
 
 }  // namespace
@@ -157,6 +169,37 @@ TEST_F(XPEditInput, DeletingWithShiftHeldLeavesNothingSelectedOverTheRest) {
     EXPECT_EQ(Edit->Text(), "abXdef");
 }
 
+TEST_F(XPEditInput, AnInsertionUnderShiftLeavesNothingSelectedOverTheRest) {
+    struct Case {
+        const char* What;
+        int MaxLength;
+        const char* Clip;  // null: the clipboard holds no text
+        std::function<void(XPEditInput*)> Press;
+        State Want;
+        const char* AfterTypingX;
+    };
+    const Case Cases[] = {
+        {"Shift+Insert of an empty clipboard", 0, nullptr, [](XPEditInput* T) { T->Key(VK_INSERT, Shift); },
+         {"abf", 2, 2, 0}, "abxf"},
+        {"a capital cut to nothing by MaxLength", 3, "clip", [](XPEditInput* T) { T->Char('X', Shift); },
+         {"abef", 2, 2, 0}, "abef"},
+        {"Shift+Insert of a text", 0, "XY", [](XPEditInput* T) { T->Key(VK_INSERT, Shift); }, {"abXYf", 4, 4, 0},
+         "abXYxf"},
+    };
+    for (const Case& C : Cases) {
+        Edit->SetMaxLength(0);
+        // Selected leftwards: the anchor right of the caret.
+        Prepare("abcdef", C.MaxLength ? 4 : 5, 2);
+        Edit->SetMaxLength(C.MaxLength);
+        SetClipboardOrNothing(C.Clip);
+        C.Press(this);
+        EXPECT_EQ(Now(), C.Want) << C.What;
+        EXPECT_EQ(Changes, 1) << C.What;
+        Char('x');
+        EXPECT_EQ(Edit->Text(), C.AfterTypingX) << C.What;
+    }
+}
+
 // ---------------------------------------------------------------- mouse
 
 TEST_F(XPEditInput, AClickPlacesTheCaretAtTheNearestBoundary) {
@@ -229,6 +272,32 @@ TEST_F(XPEditInput, DraggingPastEitherSideScrollsStepByStep) {
     // Moves after the release select nothing.
     Mouse(WM_MOUSEMOVE, 40, ClickY);
     EXPECT_EQ(Edit->CaretPos(), 0);
+}
+
+TEST_F(XPEditInput, ADragLeftAfterATextStoredStraightIntoTheWindowMeasuresOnlyThatText) {
+    Edit->SetWidth(60);
+    std::string Text;
+    for (int I = 0; I < 40; ++I) Text += char('a' + I % 26);
+    Prepare(Text, 40, 40);
+    const int First = Edit->FirstVisible();
+    ASSERT_GT(First, 2);
+    Mouse(WM_LBUTTONDOWN, ClickX(37), ClickY, MK_LBUTTON);
+    ASSERT_EQ(Edit->CaretPos(), 37);
+    // No text-changed notification: caret and view stay where they were.
+    Send(WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
+    ASSERT_EQ(Edit->DisplayText(), "ab");
+    ASSERT_EQ(Edit->FirstVisible(), First);
+    Fake.Measured.clear();
+    Mouse(WM_MOUSEMOVE, -40, ClickY, MK_LBUTTON);
+    const char* Begin = Edit->DisplayText().data();
+    for (const auto& [Chars, Count] : Fake.Measured) {
+        EXPECT_GE(Chars, Begin);
+        EXPECT_LE(Chars + Count, Begin + Edit->DisplayText().size()) << "measured beyond the text";
+    }
+    // The character before the end stands left of the view: one step back.
+    EXPECT_EQ(Edit->CaretPos(), 1);
+    EXPECT_EQ(Edit->FirstVisible(), 1);
+    Mouse(WM_LBUTTONUP, -40, ClickY);
 }
 
 TEST_F(XPEditInput, CancelModeEndsAMouseSelection) {
@@ -341,14 +410,8 @@ TEST_F(XPEditInput, DialogCodeAsksForArrowsAndCharacters) {
 
 TEST_F(XPEditInput, OEMConvertKeepsTheWindowTextInTheOEMCharacterSet) {
     const std::string Ansi = "caf\xE9 \xC4rger \xFC";
-    std::string Oem(Ansi.size(), '\0');
-    CharToOemBuffA(Ansi.c_str(), Oem.data(), DWORD(Ansi.size()));
+    const std::string Oem = ToOem(Ansi);
     ASSERT_NE(Oem, Ansi);
-    auto Stored = [this] {
-        char Buffer[64] = {};
-        DefWindowProcA(Window(), WM_GETTEXT, sizeof(Buffer), reinterpret_cast<LPARAM>(Buffer));
-        return std::string(Buffer);
-    };
     Edit->SetOEMConvert(true);
     Edit->SetText(Ansi);
     EXPECT_EQ(Stored(), Oem);
@@ -360,6 +423,38 @@ TEST_F(XPEditInput, OEMConvertKeepsTheWindowTextInTheOEMCharacterSet) {
     Edit->SetOEMConvert(false);
     Edit->SetText(Ansi);
     EXPECT_EQ(Stored(), Ansi);
+}
+
+TEST_F(XPEditInput, OEMConvertTextSurvivesANewWindow) {
+    const std::string Ansi = "caf\xE9 \xC4rger";
+    const std::string Oem = ToOem(Ansi);
+    Edit->SetOEMConvert(true);
+    Edit->SetText(Ansi);
+    Changes = 0;
+    struct Case {
+        const char* What;
+        std::function<void()> Renew;
+    };
+    const Case Cases[] = {
+        {"Transparent off", [this] { Edit->SetTransparent(false); }},
+        {"Transparent on", [this] { Edit->SetTransparent(true); }},
+        {"taken off the form and put back", [this] {
+             Edit->SetParent(nullptr);
+             EXPECT_FALSE(Edit->HandleAllocated());
+             EXPECT_EQ(Edit->Text(), "caf\xE9 \xC4rger") << "without a window";
+             Edit->SetParent(Form);
+             Edit->HandleNeeded();
+         }},
+    };
+    for (const Case& C : Cases) {
+        const HWND Old = Window();
+        C.Renew();
+        ASSERT_NE(Window(), Old) << C.What;
+        EXPECT_EQ(Edit->Text(), Ansi) << C.What;
+        EXPECT_EQ(Edit->DisplayText(), Ansi) << C.What;
+        EXPECT_EQ(Stored(), Oem) << C.What;
+    }
+    EXPECT_EQ(Changes, 0);
 }
 
 TEST_F(XPEditInput, AFontChangeSetsTheHeightByAutoSize) {

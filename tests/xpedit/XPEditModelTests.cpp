@@ -203,6 +203,63 @@ TEST_F(XPEditTest, BackspaceAtTheLeftEdgeOfTheViewBringsTheTextBack) {
     EXPECT_LT(Edit->FirstVisible(), 11);
 }
 
+TEST_F(XPEditTest, EmptyingTheViewAtTheCaretBringsTheTextBeforeItBack) {
+    struct Case {
+        const char* What;
+        int MaxLength;
+        std::function<void(XPEditTest*)> Press;
+    };
+    const Case Cases[] = {
+        {"Delete of the selection", 0, [](XPEditTest* T) { T->Key(VK_DELETE); }},
+        {"Ctrl+X", 0, [](XPEditTest* T) { T->Char(24, Ctrl); }},
+        {"pasting an empty clipboard", 0, [](XPEditTest* T) {
+             EmptyTheClipboard();
+             T->Char(22, Ctrl);
+         }},
+        {"typing cut to nothing by MaxLength", 12, [](XPEditTest* T) { T->Char('x'); }},
+    };
+    Edit->SetWidth(70);
+    const std::string Text = "abcdefghijklmnopqrstuvwxyz";
+    for (const Case& C : Cases) {
+        Edit->SetMaxLength(0);
+        // The view starts at the caret, and the selection runs from there to the end.
+        Prepare(Text, int(Text.size()), 12);
+        ASSERT_EQ(Edit->FirstVisible(), 12) << C.What;
+        Edit->SetMaxLength(C.MaxLength);
+        C.Press(this);
+        EXPECT_EQ(Now(), (State{Text.substr(0, 12), 12, 12, 0})) << C.What;
+        int I = 12;
+        while (I > 0 && Width(Text.substr(I - 1, 12 - I + 1)) <= AreaWidth()) --I;
+        EXPECT_EQ(Edit->FirstVisible(), I) << C.What;
+        EXPECT_LT(Edit->FirstVisible(), 12) << C.What;
+    }
+}
+
+TEST_F(XPEditTest, AFontChangeRecountsTheView) {
+    struct Case {
+        int FromHeight, ToHeight;
+    };
+    const Case Cases[] = {{-11, -24}, {-24, -11}};
+    const std::string Text = "abcdefghijklmnopqrstuvwxyz";
+    for (const Case& C : Cases) {
+        Edit->Font()->SetHeight(C.FromHeight);
+        Prepare(Text, 0, 0);
+        Edit->Font()->SetHeight(C.ToHeight);
+        int Fully = 0;
+        while (Fully < int(Text.size()) && Width(Text.substr(0, Fully + 1)) <= AreaWidth()) ++Fully;
+        EXPECT_EQ(Edit->FullyVisibleChars(), Fully) << C.FromHeight << " to " << C.ToHeight;
+        EXPECT_EQ(Edit->VisibleChars(), std::min<int>(Fully + 1, int(Text.size())))
+            << C.FromHeight << " to " << C.ToHeight;
+        // End then keeps the caret inside the text area.
+        Key(VK_END);
+        const int First = Edit->FirstVisible();
+        EXPECT_LE(Width(Text.substr(First)), AreaWidth()) << C.FromHeight << " to " << C.ToHeight;
+        if (First > 0) {
+            EXPECT_GT(Width(Text.substr(First - 1)), AreaWidth()) << C.FromHeight << " to " << C.ToHeight;
+        }
+    }
+}
+
 TEST_F(XPEditTest, WithoutAWindowTheViewIsOnlyStored) {
     auto* E = new TCustomXPEdit(Form);
     E->SetText("some text without a window");
@@ -380,10 +437,7 @@ TEST_F(XPEditTest, ClipboardOperations) {
     };
     for (const Case& C : Cases) {
         Prepare(C.Text, C.SelFrom, C.Caret);
-        if (C.ClipBefore)
-            SetClipboard(C.ClipBefore);
-        else
-            EmptyTheClipboard();
+        SetClipboardOrNothing(C.ClipBefore);
         C.Press(this);
         EXPECT_EQ(Now(), C.Want) << C.What;
         EXPECT_EQ(ClipboardText(), C.ClipAfter) << C.What;

@@ -561,3 +561,44 @@ TEST_F(XPEditPaint, RunsTogetherInkLikeTheWholeString) {
         EXPECT_EQ(Differ, 0) << C.What;
     }
 }
+
+// ---------------------------------------------------------------- the selected text
+
+TEST_F(XPEditPaint, SelectedTextInksInTheSelectionTextColour) {
+    const TXPEditColors& D = *Edit->Colors();
+    struct Case {
+        const char* What;
+        bool Enabled, Focused, HideSelection;
+        TColor SelInk, SelBack, Ink;
+    };
+    const Case Cases[] = {
+        {"focused", true, true, true, classlib::clHighlightText, classlib::clHighlight, classlib::clBlack},
+        {"selection kept without the focus", true, false, false, classlib::clHighlightText, classlib::clHighlight,
+         classlib::clBlack},
+        {"selection hidden", true, false, true, classlib::clBlack, D.Color(), classlib::clBlack},
+        {"disabled, selection kept", false, false, false, D.DisabledLightColor(), D.DisabledDarkColor(),
+         D.DisabledDarkColor()},
+    };
+    ASSERT_NE(Rgb(classlib::clHighlightText), Rgb(classlib::clBlack));
+    Edit->SetTransparent(false);
+    Edit->Font()->SetHeight(-20);
+    Edit->Font()->SetStyle(classlib::TFontStyles{classlib::fsBold});
+    for (const Case& C : Cases) {
+        Edit->SetEnabled(true);
+        if (C.Focused)
+            Edit->SetFocus();
+        else
+            ::SetFocus(Form->Handle());
+        Edit->SetHideSelection(C.HideSelection);
+        Prepare("HHHMMMMHHH", 3, 7);
+        Edit->SetEnabled(C.Enabled);
+        Repaint();
+        const RECT Selected = Cells(3, 7), Before = Cells(0, 3);
+        EXPECT_GT(CountColor(Selected, C.SelInk), 0) << C.What;
+        EXPECT_GT(CountColor(Selected, C.SelBack), Area(Selected) / 2) << C.What;
+        EXPECT_GT(CountColor(Before, C.Ink), 0) << C.What;
+        if (C.Ink != C.SelInk && C.Ink != C.SelBack) {
+            EXPECT_EQ(CountColor(Selected, C.Ink), 0) << C.What << ": the selected text in the text colour";
+        }
+    }
+}
