@@ -35,11 +35,16 @@ struct TSystemCalls {
     decltype(&::GetTextExtentExPointA) GetTextExtentExPointA;
     decltype(&::ExtTextOutA) ExtTextOutA;
     decltype(&::GetWindowRect) GetWindowRect;
-    // The device contexts and clip regions that the XP edit takes and gives back.
+    // The device contexts and clip regions that the XP edit takes and gives back, and
+    // its caret, shown and hidden in pairs.
     decltype(&::GetDC) GetDC;
     decltype(&::ReleaseDC) ReleaseDC;
     decltype(&::CreateRectRgnIndirect) CreateRectRgnIndirect;
     decltype(&::DeleteObject) DeleteObject;
+    decltype(&::CreateCaret) CreateCaret;
+    decltype(&::ShowCaret) ShowCaret;
+    decltype(&::HideCaret) HideCaret;
+    decltype(&::DestroyCaret) DestroyCaret;
     decltype(&::GetModuleFileNameA) GetModuleFileNameA;
     decltype(&::LoadLibraryA) LoadLibraryA;
     decltype(&::GetProcAddress) GetProcAddress;

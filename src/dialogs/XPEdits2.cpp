@@ -422,14 +422,14 @@ void TCustomXPEdit::UpdateCaretPos() {
 }
 
 void TCustomXPEdit::CreateEditCaret() {
-    CreateCaret(Handle(), nullptr, 1, FTextHeight);
+    SystemCalls.CreateCaret(Handle(), nullptr, 1, FTextHeight);
     UpdateCaretPos();
-    ShowCaret(Handle());
+    SystemCalls.ShowCaret(Handle());
 }
 
 void TCustomXPEdit::DestroyEditCaret() {
-    HideCaret(Handle());
-    DestroyCaret();
+    SystemCalls.HideCaret(Handle());
+    SystemCalls.DestroyCaret();
 }
 
 TPoint TCustomXPEdit::GetClientCursorPos() {

@@ -55,6 +55,9 @@ struct FakeSystem {
     std::set<HDC> LiveDCs;
     std::set<HGDIOBJ> LiveRegions;
     int DCsTaken = 0, RegionsMade = 0;
+    // Shows less hides of the caret that exists, and that figure at each destruction.
+    int CaretsMade = 0, CaretShown = 0;
+    std::vector<int> ShownAtDestroy;
 };
 
 inline FakeSystem Fake;
@@ -97,6 +100,24 @@ inline BOOL WINAPI CountedDeleteObject(HGDIOBJ Object) {
     Fake.LiveRegions.erase(Object);
     return classlib::DefaultSystemCalls.DeleteObject(Object);
 }
+inline BOOL WINAPI CountedCreateCaret(HWND Window, HBITMAP Bitmap, int Width, int Height) {
+    ++Fake.CaretsMade;
+    Fake.CaretShown = 0;
+    return classlib::DefaultSystemCalls.CreateCaret(Window, Bitmap, Width, Height);
+}
+inline BOOL WINAPI CountedShowCaret(HWND Window) {
+    ++Fake.CaretShown;
+    return classlib::DefaultSystemCalls.ShowCaret(Window);
+}
+inline BOOL WINAPI CountedHideCaret(HWND Window) {
+    --Fake.CaretShown;
+    return classlib::DefaultSystemCalls.HideCaret(Window);
+}
+inline BOOL WINAPI CountedDestroyCaret() {
+    Fake.ShownAtDestroy.push_back(Fake.CaretShown);
+    Fake.CaretShown = 0;
+    return classlib::DefaultSystemCalls.DestroyCaret();
+}
 
 // Key modifiers of a message: the state GetKeyState reports while it is handled.
 enum Mods : unsigned { None = 0, Shift = 1, Ctrl = 2, Alt = 4 };
@@ -119,6 +140,10 @@ public:
         SystemCalls.ReleaseDC = CountedReleaseDC;
         SystemCalls.CreateRectRgnIndirect = CountedRegion;
         SystemCalls.DeleteObject = CountedDeleteObject;
+        SystemCalls.CreateCaret = CountedCreateCaret;
+        SystemCalls.ShowCaret = CountedShowCaret;
+        SystemCalls.HideCaret = CountedHideCaret;
+        SystemCalls.DestroyCaret = CountedDestroyCaret;
         testsupport::ShownForm::SetUp();
         Form->SetColor(FormColor);
         Edit = NewEdit(Form, Form, 10, 10, 200);

@@ -375,6 +375,23 @@ TEST_F(XPEditInput, TheSystemCaretFollowsTheFocusedEditOnly) {
     EXPECT_EQ(P.x, CharX(Edit->CaretPos()));
 }
 
+// The system keeps a count of hides per caret; a caret shown and not hidden again would
+// leave that count off for whoever takes the caret next.
+TEST_F(XPEditInput, TheCaretIsShownWithTheFocusAndHiddenBeforeItIsDestroyed) {
+    TCustomXPEdit* Other = NewEdit(Form, Form, 10, 60, 100);
+    Fake.CaretsMade = 0;
+    Fake.ShownAtDestroy.clear();
+    for (int Round = 0; Round < 2; ++Round) {
+        Edit->SetFocus();
+        EXPECT_EQ(Fake.CaretShown, 1) << "round " << Round;
+        Other->SetFocus();
+        EXPECT_EQ(Fake.CaretShown, 1) << "round " << Round;
+    }
+    ::SetFocus(Form->Handle());
+    EXPECT_EQ(Fake.CaretsMade, 4);
+    EXPECT_EQ(Fake.ShownAtDestroy, (std::vector<int>{0, 0, 0, 0}));
+}
+
 TEST_F(XPEditInput, TheFontIsUnderlinedWhileTheMouseIsOver) {
     EXPECT_FALSE(Edit->Font()->Style().Contains(classlib::fsUnderline));
     Mouse(WM_MOUSEMOVE, 10, ClickY);
