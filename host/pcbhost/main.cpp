@@ -171,7 +171,13 @@ json ParseEditorJson(const std::string& text) {
 
 std::map<int, int> gEscapeAt;  // progress update number -> presses
 
+// For the test harness's own tests: with PCBHOST_CRASH_ON_PROGRESS set, the first progress
+// update of an import writes to address 0, a crash in the middle of the plug-in's call.
+bool gCrashOnProgress = false;
+volatile std::uintptr_t gNowhere = 0;  // read at run time: the write stays in the code
+
 void __cdecl OnPercentUpdate(int updatesSoFar) {
+    if (gCrashOnProgress) *reinterpret_cast<volatile int*>(gNowhere) = 1;
     auto it = gEscapeAt.find(updatesSoFar);
     if (it == gEscapeAt.end()) return;
     for (int i = 0; i < it->second; ++i)
@@ -326,7 +332,8 @@ int Import(const Args& a) {
                 editor->SetFailureAt(entry.substr(0, at).c_str(), nth, static_cast<std::int32_t>(r));
             }
         }
-        editor->SetUpdateHook(gEscapeAt.empty() ? nullptr : &OnPercentUpdate);
+        gCrashOnProgress = std::getenv("PCBHOST_CRASH_ON_PROGRESS") != nullptr;
+        editor->SetUpdateHook(gEscapeAt.empty() && !gCrashOnProgress ? nullptr : &OnPercentUpdate);
     }
     if (HasFlag(a, "--no-client")) hostclient::SetHasClient(false);
     if (HasFlag(a, "--host-says-missing")) hostclient::SetExistOverride(hostclient::ExistNever);
