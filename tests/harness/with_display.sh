@@ -42,7 +42,7 @@ grep -q "gave up after 2s waiting for $dir, in use by pid 4242 (ctest --test-dir
   "$work/busy.err" || fail "the bounded wait's message does not name the folder and its holder"
 grep -q CORVEL_LOCK_WAIT "$work/busy.err" || fail "the bounded wait's message does not name its setting"
 [ ! -e "$work/busy.ran" ] || fail "the command ran without the folder"
-sed 's/^/  stderr: /' "$work/busy.err"
+[ "$failures" = 0 ] || sed 's/^/  stderr: /' "$work/busy.err"
 kill "$holder" 2>/dev/null
 
 # A waiter whose caller is killed gives up, and does not run its command later.
@@ -56,17 +56,18 @@ if waits_until "$work/orphan.err" "waiting for $dir" 20; then
   kill -KILL "$caller"
   for ((i = 0; i < 50; i++)); do kill -0 "$waiter" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$waiter" 2>/dev/null; then
+    # Stopped before the folder is free: it would start a session there.
     fail "the waiter still waits 5s after its caller was killed"
+    kill "$waiter"
   fi
+  wait "$caller" 2>/dev/null
   grep -q "gave up waiting for $dir: the caller (pid $caller) is gone" "$work/orphan.err" ||
     fail "the waiter did not say why it gave up"
-  kill "$holder" 2>/dev/null
-  sleep 1.5
-  [ ! -e "$work/orphan.ran" ] || fail "the waiter ran its command after its caller was gone"
+  [ ! -e "$work/orphan.ran" ] || fail "the waiter ran its command"
 else
   fail "with-display did not say that it waits for $dir"
 fi
-sed 's/^/  stderr: /' "$work/orphan.err"
+[ "$failures" = 0 ] || sed 's/^/  stderr: /' "$work/orphan.err"
 
 [ "$failures" = 0 ] && echo "all with-display checks passed"
 exit $((failures > 0))
