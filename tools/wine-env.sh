@@ -13,10 +13,14 @@ case "$CORVEL_VARIANT" in
   x86_64) export WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64 ;;
   *) export WINEARCH=win32 WINELOADER=/usr/lib/wine/wine ;;
 esac
-export WINEDEBUG=-all
+# Quiet, but for the one report of a thread that ran out of stack before it could even
+# raise the exception: wine ends that thread and says nothing else (tools/wine-exec).
+export WINEDEBUG=-all,err+virtual
 # Never offer to install Mono or Gecko, write no menu entries into the user's desktop, and
-# skip the browser's registration: the tests need none of them.
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d;iexplore.exe=d"
+# skip the browser's registration: the tests need none of them. No debugger either: on an
+# unhandled exception wine would start winedbg, whose crash dialog waits for ever; without
+# it the program ends at once with the exception's code (tools/wine-exec reports it).
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d;iexplore.exe=d;winedbg.exe=d"
 # Where a ctest run without a wrapper keeps the display and the server of its session.
 export CORVEL_SESSION_DIR="$CORVEL_BUILD_DIR/wine-session"
 if [ -z "${DISPLAY:-}" ] && [ -s "$CORVEL_SESSION_DIR/display" ] &&

@@ -7,6 +7,7 @@
 //   pcbhost import FILE [--escape-after N[,N...]] [--confirm yes|no] [--no-editor]
 //                       [--no-client] [--host-says-missing] [--component-texts]
 //                       [--fail NAME[@N]=RESULT]... [--log]
+//   pcbhost session DIR
 #include <windows.h>
 
 #include <fcntl.h>
@@ -73,7 +74,8 @@ const char kUsage[] =
     "       pcbhost defaults\n"
     "       pcbhost import FILE [--escape-after N[,N...]] [--confirm yes|no] [--no-editor]\n"
     "                           [--no-client] [--host-says-missing] [--component-texts]\n"
-    "                           [--fail NAME[@N]=RESULT]... [--log]\n";
+    "                           [--fail NAME[@N]=RESULT]... [--log]\n"
+    "       pcbhost session DIR\n";
 
 // Host strings are 8-bit; JSON carries each byte as the code point of that value.
 std::string Latin1ToUtf8(const std::string& s) {
@@ -90,10 +92,13 @@ std::string Latin1ToUtf8(const std::string& s) {
     return out;
 }
 
+// Where commands print: standard output, or a request's own file in a session.
+FILE* gOut = nullptr;
+
 void PrintLine(const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fwrite(s.data(), 1, s.size(), gOut);
+    std::fputc('\n', gOut);
+    std::fflush(gOut);
 }
 
 // The host passes full Windows paths as counted strings; a name it cannot pass is a usage error.
@@ -171,7 +176,13 @@ json ParseEditorJson(const std::string& text) {
 
 std::map<int, int> gEscapeAt;  // progress update number -> presses
 
+// For the test harness's own tests: with PCBHOST_CRASH_ON_PROGRESS set, the first progress
+// update of an import writes to address 0, a crash in the middle of the plug-in's call.
+bool gCrashOnProgress = false;
+volatile std::uintptr_t gNowhere = 0;  // read at run time: the write stays in the code
+
 void __cdecl OnPercentUpdate(int updatesSoFar) {
+    if (gCrashOnProgress) *reinterpret_cast<volatile int*>(gNowhere) = 1;
     auto it = gEscapeAt.find(updatesSoFar);
     if (it == gEscapeAt.end()) return;
     for (int i = 0; i < it->second; ++i)
@@ -326,7 +337,8 @@ int Import(const Args& a) {
                 editor->SetFailureAt(entry.substr(0, at).c_str(), nth, static_cast<std::int32_t>(r));
             }
         }
-        editor->SetUpdateHook(gEscapeAt.empty() ? nullptr : &OnPercentUpdate);
+        gCrashOnProgress = std::getenv("PCBHOST_CRASH_ON_PROGRESS") != nullptr;
+        editor->SetUpdateHook(gEscapeAt.empty() && !gCrashOnProgress ? nullptr : &OnPercentUpdate);
     }
     if (HasFlag(a, "--no-client")) hostclient::SetHasClient(false);
     if (HasFlag(a, "--host-says-missing")) hostclient::SetExistOverride(hostclient::ExistNever);
@@ -366,6 +378,14 @@ struct Command {
     std::vector<std::string> options;
 };
 
+// What one command may have changed in the host; each command of a session starts anew.
+void ResetHost() {
+    gEscapeAt.clear();
+    gCrashOnProgress = false;
+    hostclient::SetHasClient(true);
+    hostclient::SetExistOverride(hostclient::ExistReal);
+}
+
 int Run(int argc, char** argv) {
     static const Command kCommands[] = {
         {"describe", &Describe, {}},
@@ -376,23 +396,93 @@ int Run(int argc, char** argv) {
           "--component-texts", "--fail", "--log"}},
     };
     if (argc < 2) throw UsageError("no command");
+    ResetHost();
     for (const Command& c : kCommands)
         if (std::strcmp(argv[1], c.name) == 0) return c.run(ParseArgs(argc, argv, c.options));
     throw UsageError(std::string("unknown command ") + argv[1]);
+}
+
+// One command line: its output to gOut, its errors to err; returns the exit status.
+int RunCommandLine(int argc, char** argv, FILE* err) {
+    try {
+        return Run(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(err, "pcbhost: %s\n%s", e.what(), kUsage);
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(err, "pcbhost: %s\n", e.what());
+        return 1;
+    }
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// pcbhost session DIR: many commands in one process, for scripts, since starting a
+// process under wine costs far more than a command. Request N is the file DIR\N.args,
+// one argument per line (written whole, then renamed into place); its output goes to
+// N.out and N.err, and its exit status to N.status, which comes last. The session ends
+// when DIR\end appears, or after a minute without a request.
+int Session(const std::string& dir) {
+    constexpr DWORD kIdleMs = 60000;
+    for (int n = 1;; ++n) {
+        const std::string base = dir + "\\" + std::to_string(n);
+        const DWORD idleSince = GetTickCount();
+        while (!FileExists(base + ".args")) {
+            if (FileExists(dir + "\\end")) return 0;
+            if (GetTickCount() - idleSince > kIdleMs) {
+                std::fprintf(stderr, "pcbhost: session %s: no request for a minute\n", dir.c_str());
+                return 1;
+            }
+            Sleep(5);
+        }
+        std::vector<std::string> args{"pcbhost"};
+        if (FILE* in = std::fopen((base + ".args").c_str(), "rb")) {
+            std::string line;
+            for (int c; (c = std::fgetc(in)) != EOF;) {
+                if (c != '\n') {
+                    line += static_cast<char>(c);
+                    continue;
+                }
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                args.push_back(line);
+                line.clear();
+            }
+            std::fclose(in);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        FILE* out = std::fopen((base + ".out").c_str(), "wb");
+        FILE* err = std::fopen((base + ".err").c_str(), "wb");
+        int status = 1;
+        if (out && err) {
+            gOut = out;
+            status = RunCommandLine(static_cast<int>(args.size()), argv.data(), err);
+            gOut = stdout;
+        }
+        if (out) std::fclose(out);
+        if (err) std::fclose(err);
+        const std::string done = base + ".status";
+        if (FILE* f = std::fopen((done + ".new").c_str(), "wb")) {
+            std::fprintf(f, "%d\n", status);
+            std::fclose(f);
+        }
+        if (!MoveFileA((done + ".new").c_str(), done.c_str())) {
+            std::fprintf(stderr, "pcbhost: session %s: cannot write %s\n", dir.c_str(), done.c_str());
+            return 1;
+        }
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
+    gOut = stdout;
     AllocateGlobalBuffer();
-    try {
-        return Run(argc, argv);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "pcbhost: %s\n%s", e.what(), kUsage);
-        return 2;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "pcbhost: %s\n", e.what());
-        return 1;
-    }
+    if (argc == 3 && std::strcmp(argv[1], "session") == 0) return Session(argv[2]);
+    return RunCommandLine(argc, argv, stderr);
 }

@@ -79,11 +79,10 @@ PY
 # A 14-byte file whose text count is absurd: the text loop ends at the end of the
 # file, so the import finishes at once, builds nothing and ends the progress bar.
 printf '0\r\n2000000000\n' >"$work/absurd.pcb"
-timeout 60 "$src/tools/wine-exec" "$bd" "$exe" import "$(winpath "$work/absurd.pcb")" \
-  >"$work/absurd.json" 2>"$work/stderr" </dev/null || fail "import of the absurd count did not finish"
+run_json "$work/absurd.json" import "$(winpath "$work/absurd.pcb")" &&
 python3 - "$work/absurd.json" <<'PY' || fail "import of the absurd count"
 import json, sys
-d = json.loads(open(sys.argv[1], encoding="utf-8").read().replace("\r", ""))
+d = json.load(open(sys.argv[1], encoding="utf-8"))
 problems = []
 def expect(cond, what):
     if not cond: problems.append(what)
