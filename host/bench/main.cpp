@@ -1,16 +1,17 @@
 // pcbbench: times imports of one file through the host stand-ins and prints one JSON
 // document; tools/bench.py generates the files, runs this and prints the table.
 //
-//   pcbbench FILE [--runs N] [--floor-runs N] [--peek-calls N]
+//   pcbbench FILE [--runs N] [--quiet-runs N] [--samples N]
 //
-// Per import run: wall-clock time around ImportFileIntoPcb, the time the editor
-// stand-in spent inside its entry points, and the plug-in's PeekMessageA calls with
-// the time spent in them (counted and timed by a forwarder put into the plug-in's
-// import address table; the plug-in itself is unchanged). Each run is repeated with
-// the forwarder answering every poll "no message" itself ("quiet_runs").
-// Besides: the time of the three forward passes that the import makes over the file,
-// done with the importer's own reader, the unit costs of an empty-queue PeekMessageA
-// and of a clock read, and the peak memory of the process.
+// Two kinds of import run, alternating: N runs with the system's message polls, and N
+// "quiet" runs in which a forwarder put into the plug-in's import address table answers
+// every PeekMessageA "no message" itself (the plug-in is unchanged and takes the same
+// path: the queue is empty during the bench either way). Per run: the wall-clock time
+// around ImportFileIntoPcb, this thread's CPU time and the time it waited for a
+// processor, the wall-clock time the editor stand-in spent inside its entry points, and
+// the polls with their time. Before, between and after the runs, --samples samples each
+// of: an empty-queue PeekMessageA, the stand-in's timer per entry call, and the three
+// forward passes that an import makes over the file, done with the importer's own reader.
 #include <windows.h>
 #include <psapi.h>
 
@@ -53,12 +54,127 @@ double Now() {
     return static_cast<double>(v.QuadPart) * period;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+// ---------------------------------------------------------------------------
+// This thread's CPU time and the time it waited, runnable, for a processor.
+//
+// Under wine, GetThreadTimes costs about 30 us a call and moves in steps of 10 ms, and
+// QueryThreadCycleTime is not implemented. Linux keeps both figures to the nanosecond in
+// the thread's schedstat file, which wine shows on its Z: drive. Wine's server opens the
+// files, so /proc/self is the server's; the bench finds its own process by its name and,
+// when tools/bench.py set it, the CORVEL_BENCH_TAG of its environment, and checks that
+// the file's thread is this one by spinning. Elsewhere: GetThreadTimes, without the wait.
+
+struct ThreadTimes {
+    double cpu = 0;
+    double waited = 0;
+};
+
+std::string ReadSmallFile(const std::string& path, std::size_t limit) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string();
+    std::string s;
+    char buf[4096];
+    DWORD got = 0;
+    while (s.size() < limit && ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) s.append(buf, got);
+    CloseHandle(h);
+    return s;
 }
+
+std::string EnvironmentValue(const char* name) {
+    char buf[256];
+    const DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+class ThreadClock {
+public:
+    ThreadClock() {
+        const std::string comm = OwnName().substr(0, 15) + "\n";  // Linux keeps 15 characters
+        const std::string tag = EnvironmentValue("CORVEL_BENCH_TAG");
+        WIN32_FIND_DATAA fd;
+        HANDLE find = FindFirstFileA("Z:\\proc\\*", &fd);
+        if (find == INVALID_HANDLE_VALUE) return;
+        do {
+            const std::string pid = fd.cFileName;
+            if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string dir = "Z:\\proc\\" + pid + "\\";
+            if (ReadSmallFile(dir + "comm", 64) != comm) continue;
+            if (!tag.empty() &&
+                ReadSmallFile(dir + "environ", 1 << 20).find(std::string("CORVEL_BENCH_TAG=") + tag + '\0') ==
+                    std::string::npos)
+                continue;
+            // The process's first thread, which is the one that runs main under wine.
+            if (Open(dir + "task\\" + pid + "\\schedstat")) break;
+        } while (FindNextFileA(find, &fd));
+        FindClose(find);
+    }
+    ~ThreadClock() {
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    }
+    ThreadClock(const ThreadClock&) = delete;
+    ThreadClock& operator=(const ThreadClock&) = delete;
+
+    bool MeasuresWait() const { return file_ != INVALID_HANDLE_VALUE; }
+    const char* Source() const { return MeasuresWait() ? "schedstat" : "GetThreadTimes"; }
+
+    ThreadTimes Read() {
+        ThreadTimes t;
+        if (file_ != INVALID_HANDLE_VALUE && ReadSchedstat(file_, t)) return t;
+        FILETIME created, exited, kernel, user;
+        if (GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+            t.cpu = (Ticks(kernel) + Ticks(user)) * 1e-7;
+        return t;
+    }
+
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+
+    static double Ticks(const FILETIME& f) {
+        return static_cast<double>((static_cast<std::uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+    }
+
+    static std::string OwnName() {
+        char path[MAX_PATH];
+        const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string s(path, n < MAX_PATH ? n : 0);
+        return s.substr(s.find_last_of("\\/") + 1);
+    }
+
+    static bool ReadSchedstat(HANDLE h, ThreadTimes& t) {
+        // Linux brings a running thread's time up to date when it gives up the processor.
+        SwitchToThread();
+        char buf[128];
+        DWORD got = 0;
+        OVERLAPPED at{};  // from the start each time
+        if (!ReadFile(h, buf, sizeof buf - 1, &got, &at) || got == 0) return false;
+        buf[got] = '\0';
+        char* end = nullptr;
+        const unsigned long long cpu = std::strtoull(buf, &end, 10);
+        if (end == buf) return false;
+        t.cpu = static_cast<double>(cpu) * 1e-9;
+        t.waited = static_cast<double>(std::strtoull(end, nullptr, 10)) * 1e-9;
+        return true;
+    }
+
+    bool Open(const std::string& path) {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        ThreadTimes a, b;
+        const bool read = ReadSchedstat(h, a);
+        const double t0 = Now();
+        while (Now() - t0 < 0.02) {
+        }
+        // Another thread would not have run for most of the spin.
+        if (read && ReadSchedstat(h, b) && b.cpu - a.cpu >= 0.25 * 0.02) {
+            file_ = h;
+            return true;
+        }
+        CloseHandle(h);
+        return false;
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Message polls of the plug-in, counted by a forwarder in its import address table.
@@ -239,39 +355,59 @@ void ReadPass(const char* path, FileCounts& c) {
 }
 
 // ---------------------------------------------------------------------------
-// Unit costs
+// Unit-cost samples, taken before, between and after the import runs.
 
-double PeekUnitCost(int calls) {
+struct Samples {
+    json pollWall = json::array(), pollCpu = json::array();  // per empty-queue poll
+    json timer = json::array();                               // per timed entry call
+    json floorWall = json::array(), floorCpu = json::array();
+};
+
+constexpr int PollBatch = 100;
+constexpr int TimerBatch = 50000;
+
+using StubFn = std::int32_t(__stdcall*)(void);
+
+void TakeSamples(int count, const char* path, ThreadClock& clock, TamsekControl& editor, StubFn stub,
+                 FileCounts& counts, Samples& s) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
+    for (int k = 0; k < count; ++k) {
+        ThreadTimes c0 = clock.Read();
+        double t0 = Now();
+        for (int i = 0; i < PollBatch; ++i) PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+        double t1 = Now();
+        ThreadTimes c1 = clock.Read();
+        s.pollWall.push_back((t1 - t0) / PollBatch);
+        s.pollCpu.push_back((c1.cpu - c0.cpu) / PollBatch);
+
+        // The same stub entry, timed and not: the difference is what timing adds to a call.
+        double cost[2];
+        for (int on = 0; on < 2; ++on) {
+            editor.SetTiming(on);
+            c0 = clock.Read();
+            for (int i = 0; i < TimerBatch; ++i) stub();
+            c1 = clock.Read();
+            cost[on] = (c1.cpu - c0.cpu) / TimerBatch;
+        }
+        editor.SetTiming(0);
+        s.timer.push_back(cost[1] - cost[0]);
+    }
+    ThreadTimes c0 = clock.Read();
     const double t0 = Now();
-    for (int i = 0; i < calls; ++i) PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
-    return calls > 0 ? (Now() - t0) / calls : 0.0;
+    ReadPass(path, counts);
+    const double t1 = Now();
+    const ThreadTimes c1 = clock.Read();
+    s.floorWall.push_back(t1 - t0);
+    s.floorCpu.push_back(c1.cpu - c0.cpu);
 }
 
-double ClockUnitCost(int calls) {
-    LARGE_INTEGER v;
-    const double t0 = Now();
-    for (int i = 0; i < calls; ++i) QueryPerformanceCounter(&v);
-    return calls > 0 ? (Now() - t0) / calls : 0.0;
-}
-
-// ---------------------------------------------------------------------------
-// Memory
-
-json Memory() {
+std::uint64_t WorkingSet(bool peak) {
     PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof pmc;
-    json m;
-    if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
-        m["peak_working_set"] = static_cast<std::uint64_t>(pmc.PeakWorkingSetSize);
-        m["peak_pagefile"] = static_cast<std::uint64_t>(pmc.PeakPagefileUsage);
-    } else {
-        m["peak_working_set"] = 0;
-        m["peak_pagefile"] = 0;
-    }
-    return m;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) return 0;
+    return peak ? pmc.PeakWorkingSetSize : pmc.WorkingSetSize;
 }
 
 // ---------------------------------------------------------------------------
@@ -284,53 +420,45 @@ int Count(const char* s, const char* what) {
 }
 
 int Run(int argc, char** argv) {
-    if (argc < 2) throw Failure("usage: pcbbench FILE [--runs N] [--floor-runs N] [--peek-calls N]");
+    if (argc < 2) throw Failure("usage: pcbbench FILE [--runs N] [--quiet-runs N] [--samples N]");
     std::string file = argv[1];
-    int runs = 3, floorRuns = 3, peekCalls = 20000;
+    int runs = 3, quietRuns = 3, samples = 3;
     for (int i = 2; i < argc; ++i) {
         std::string o = argv[i];
         if (i + 1 >= argc) throw Failure(o + " needs a value");
         if (o == "--runs") runs = std::max(1, Count(argv[++i], "--runs"));
-        else if (o == "--floor-runs") floorRuns = std::max(1, Count(argv[++i], "--floor-runs"));
-        else if (o == "--peek-calls") peekCalls = Count(argv[++i], "--peek-calls");
+        else if (o == "--quiet-runs") quietRuns = std::max(1, Count(argv[++i], "--quiet-runs"));
+        else if (o == "--samples") samples = std::max(1, Count(argv[++i], "--samples"));
         else throw Failure("unknown option " + o);
     }
     std::string full;
     const std::vector<std::uint8_t> name = hostsupport::CountedFullPath(file, &full);
     const std::uint8_t reserved[1] = {0};
 
-    // The floor first: the same file through the importer's reader.
-    FileCounts counts;
-    std::vector<double> floors;
-    for (int i = 0; i < floorRuns; ++i) {
-        const double t0 = Now();
-        ReadPass(full.c_str(), counts);
-        floors.push_back(Now() - t0);
-    }
-
+    ThreadClock clock;
     TamsekControl editor;
     if (!editor.loaded()) throw Failure("cannot load Tamsek.dll");
     if (!editor.SetTiming || !editor.ResetTiming || !editor.GetSecondsInside || !editor.GetTimingJson)
         throw Failure("Tamsek.dll has no timing");
+    const auto stub = editor.entry<StubFn>("PcbApi_QueryFocusedPrimitive");
+    if (!stub) throw Failure("Tamsek.dll has no PcbApi_QueryFocusedPrimitive");
     Plugin plugin;
 
-    json out;
-    out["file"] = full;
-    out["lines"] = counts.lines;
-    out["primitives"] = counts.primitives;
-    out["texts"] = counts.texts;
-    out["components"] = counts.components;
-    out["floor_seconds"] = floors;
-    out["floor_median"] = Median(floors);
-    out["peek_unit_seconds"] = PeekUnitCost(peekCalls);
-    out["clock_unit_seconds"] = ClockUnitCost(1000000);
+    FileCounts counts;
+    Samples s;
+    auto sample = [&] {
+        editor.Reset();
+        editor.SetLogging(0);
+        TakeSamples(samples, full.c_str(), clock, editor, stub, counts, s);
+    };
 
-    // Runs with real polls, then as many with every poll answered "no message" at once,
-    // which leaves the plug-in's own time and the stand-in's without the system's cost.
-    json runList = json::array(), quietList = json::array();
-    std::vector<double> times;
-    for (int i = 0; i < 2 * runs; ++i) {
-        gAnswerEmpty = i >= runs;
+    // Runs with polls and quiet ones alternate, so that a change of the machine's load
+    // falls on both kinds.
+    json runList = json::array();
+    sample();
+    for (int real = 0, quiet = 0; real < runs || quiet < quietRuns;) {
+        gAnswerEmpty = real >= runs || (quiet < quietRuns && quiet < real);
+        (gAnswerEmpty ? quiet : real) += 1;
         editor.Reset();  // forgets the previous run's objects; timing off
         editor.SetLogging(0);
         editor.OpenBoard(full.c_str());
@@ -338,31 +466,42 @@ int Run(int argc, char** argv) {
         editor.ResetTiming();
         gPolls = 0;
         gPollTicks = 0;
+        const ThreadTimes c0 = clock.Read();
         const double t0 = Now();
         const bool result = plugin.Import(name.data(), reserved);
         const double seconds = Now() - t0;
+        const ThreadTimes c1 = clock.Read();
         editor.SetTiming(0);
         json r;
+        r["quiet"] = gAnswerEmpty;
         r["result"] = result;
         r["seconds"] = seconds;
+        r["cpu_seconds"] = c1.cpu - c0.cpu;
+        if (clock.MeasuresWait()) r["waited_seconds"] = c1.waited - c0.waited;
         r["inside_seconds"] = editor.GetSecondsInside();
         r["polls"] = gPolls;
         r["poll_seconds"] = TicksToSeconds(gPollTicks);
+        r["working_set"] = WorkingSet(false);
         json timing = json::parse(editor.timingJson(), nullptr, false);
         r["entries"] = timing.is_object() && timing.contains("entries") ? timing["entries"] : json::object();
-        if (gAnswerEmpty) {
-            quietList.push_back(std::move(r));
-        } else {
-            runList.push_back(std::move(r));
-            times.push_back(seconds);
-        }
+        runList.push_back(std::move(r));
+        gAnswerEmpty = false;
+        sample();
     }
-    gAnswerEmpty = false;
     editor.Reset();
+
+    json out;
+    out["file"] = full;
+    out["lines"] = counts.lines;
+    out["primitives"] = counts.primitives;
+    out["texts"] = counts.texts;
+    out["components"] = counts.components;
+    out["cpu_clock"] = clock.Source();
     out["runs"] = runList;
-    out["quiet_runs"] = quietList;
-    out["median_seconds"] = Median(times);
-    out["memory"] = Memory();
+    out["samples"] = {{"poll_seconds", s.pollWall},   {"poll_cpu_seconds", s.pollCpu},
+                      {"timer_seconds", s.timer},     {"floor_seconds", s.floorWall},
+                      {"floor_cpu_seconds", s.floorCpu}};
+    out["peak_working_set"] = WorkingSet(true);
 
     const std::string text = out.dump();
     std::fwrite(text.data(), 1, text.size(), stdout);
