@@ -195,7 +195,10 @@ def run_program(build_dir, exe, args):
         raise ProgramFailed(f"{exe} failed (exit {p.returncode})")
     for line in stdout.splitlines():
         if line.startswith("{"):
-            return json.loads(line)
+            try:
+                return json.loads(line)
+            except ValueError:
+                break
     sys.stderr.write(stdout + stderr)
     raise ProgramFailed(f"no result from {exe}")
 
