@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 SIZES = {"10k": 10_000, "100k": 100_000, "1M": 1_000_000}
 DEFAULT_RUNS = {"10k": 5, "100k": 5, "1M": 3}  # with the system's message polls
-DEFAULT_QUIET_RUNS = {"10k": 7, "100k": 7, "1M": 5}  # polls answered by the forwarder
+DEFAULT_QUIET_RUNS = {"10k": 15, "100k": 9, "1M": 5}  # polls answered by the forwarder
 SAMPLES = 3  # of each unit cost, before, between and after the runs
 PAIRS = 5  # typing rounds of each control
 SEED = 20240531
@@ -234,6 +234,13 @@ def fmt_plain(v, scale=1.0, unit=""):
     return f"{fmt_num(m)} ({fmt_num(lo)}-{fmt_num(hi)}){(' ' + unit) if unit else ''}"
 
 
+def times(runs):
+    """Wall-clock, CPU, waiting and blocked times of a kind of run, each a list."""
+    return {"time": [x["seconds"] for x in runs], "cpu": [x["cpu_seconds"] for x in runs],
+            "waited": [x.get("waited_seconds", 0.0) for x in runs],
+            "blocked": [x.get("blocked", 0.0) for x in runs]}
+
+
 def summarise(name, g, r):
     runs = [x for x in r["runs"] if not x["quiet"]]
     quiet = [x for x in r["runs"] if x["quiet"]]
@@ -266,19 +273,12 @@ def summarise(name, g, r):
     return {
         "name": name, "lines": r["lines"], "records": records, "objects": creates,
         "runs": f"{len(runs)} / {len(quiet)}", "clock": r["cpu_clock"], "waits": waits,
-        "time": [x["seconds"] for x in runs],
+        "real": times(runs), "quiet": times(quiet),
         "rate": [records / x["seconds"] for x in runs],
-        "cpu": [x["cpu_seconds"] for x in runs],
-        "waited": [x.get("waited_seconds", 0.0) for x in runs],
-        "blocked": [x.get("blocked", 0.0) for x in runs],
         "polls": [x["polls"] for x in runs],
         "poll_timed": [x["poll_seconds"] / x["polls"] for x in runs if x["polls"]],
         "poll_wall": samples["poll_seconds"], "poll_cpu": samples["poll_cpu_seconds"],
         "ws": [x["working_set"] for x in r["runs"]],
-        "q_time": [x["seconds"] for x in quiet],
-        "q_cpu": [x["cpu_seconds"] for x in quiet],
-        "q_waited": [x.get("waited_seconds", 0.0) for x in quiet],
-        "q_blocked": [x.get("blocked", 0.0) for x in quiet],
         "inside": [x["inside_seconds"] for x in quiet],
         "inside_cpu": [x["inside_cpu"] for x in quiet],
         "calls": [x["calls"] for x in quiet],
@@ -308,36 +308,31 @@ def print_rows(spec, rows):
 
 def print_table(rows):
     waits = all(r["waits"] for r in rows)
+
+    def times_rows(kind):
+        spec = [("  import time", lambda s: fmt_time(s[kind]["time"])),
+                ("  thread CPU time", lambda s: fmt_time(s[kind]["cpu"]))]
+        if waits:
+            spec += [("  waiting for a processor", lambda s: fmt_time(s[kind]["waited"])),
+                     ("  blocked", lambda s: fmt_time(s[kind]["blocked"]))]
+        return spec
+
     spec = [
         ("lines", lambda s: f"{s['lines']:,}"),
         ("records (prim + text + comp)", lambda s: f"{s['records']:,}"),
         ("host objects created", lambda s: f"{s['objects']:,}"),
         ("runs: with polls / polls answered", lambda s: s["runs"]),
         ("with the system's message polls:", None),
-        ("  import time", lambda s: fmt_time(s["time"])),
+        *times_rows("real"),
         ("  records per second", lambda s: fmt_plain(s["rate"], 1e3, "k")),
-        ("  thread CPU time", lambda s: fmt_time(s["cpu"])),
-    ]
-    if waits:
-        spec += [
-            ("  waiting for a processor", lambda s: fmt_time(s["waited"])),
-            ("  blocked", lambda s: fmt_time(s["blocked"])),
-        ]
-    spec += [
         ("  message polls", lambda s: f"{median(s['polls']):,.0f}"),
         ("  each poll, as timed", lambda s: fmt_time(s["poll_timed"])),
         ("  empty-queue poll, wall (samples)", lambda s: fmt_time(s["poll_wall"])),
         ("  empty-queue poll, CPU (samples)", lambda s: fmt_time(s["poll_cpu"])),
         ("  working set after an import", lambda s: fmt_plain(s["ws"], 1 << 20, "MiB")),
         ("polls answered by the forwarder:", None),
-        ("  import time", lambda s: fmt_time(s["q_time"])),
-        ("  thread CPU time", lambda s: fmt_time(s["q_cpu"])),
+        *times_rows("quiet"),
     ]
-    if waits:
-        spec += [
-            ("  waiting for a processor", lambda s: fmt_time(s["q_waited"])),
-            ("  blocked", lambda s: fmt_time(s["q_blocked"])),
-        ]
     spec += [
         ("  time inside the stand-in", lambda s: fmt_time(s["inside"])),
         ("  stand-in's CPU time", lambda s: fmt_time(s["inside_cpu"])),
@@ -472,7 +467,7 @@ def main():
         print_table(rows)
         if a.profile > 0:
             print_profile(rows[-1], a.profile)
-    print(f"bench: typing into an XP edit and an EDIT control, {a.pairs} pairs of rounds",
+    print(f"bench: typing into an XP edit and an EDIT control, pairs of rounds: {a.pairs}",
           file=sys.stderr, flush=True)
     try:
         print_typing(run_program(build_dir, "editbench.exe", ["--pairs", str(a.pairs)]))
