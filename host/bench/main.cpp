@@ -3,8 +3,8 @@
 //
 //   pcbbench FILE [--runs N] [--quiet-runs N] [--samples N]
 //
-// Two kinds of import run, alternating: N runs with the system's message polls, and N
-// "quiet" runs in which a forwarder put into the plug-in's import address table answers
+// Two kinds of import run, alternating: --runs with the system's message polls, and
+// --quiet-runs in which a forwarder put into the plug-in's import address table answers
 // every PeekMessageA "no message" itself (the plug-in is unchanged and takes the same
 // path: the queue is empty during the bench either way). Per run: the wall-clock time
 // around ImportFileIntoPcb, this thread's CPU time and the time it waited for a
