@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Benchmark: bench.py BUILD_DIR [--sizes 10k,100k,1M] [--runs N] [--samples N] [--pairs N] [--profile N]
+"""Benchmark: bench.py BUILD_DIR [--sizes 10k,100k,1M] [--runs N] [--rounds N] [--samples N] [--pairs N] [--profile N]
 
 Writes deterministic synthetic DOS PCB 3 files of about 10 thousand, 100 thousand and
 1 million lines into BUILD_DIR/bench/, imports each several times through the host
-stand-ins with pcbbench.exe under wine, and prints one table with a column per size;
+stand-ins with pcbbench.exe under wine, the sizes taking turns, and prints one table
+with a column per size;
 then types into an XP edit and an EDIT control with editbench.exe and prints their
 costs per character. Expects the display and the wineserver to be up (make bench runs
 it through tools/with-display). Ends with status 1 when a program failed (its standard
@@ -22,8 +23,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 SIZES = {"10k": 10_000, "100k": 100_000, "1M": 1_000_000}
 DEFAULT_RUNS = {"10k": 5, "100k": 5, "1M": 3}  # with the system's message polls
-DEFAULT_QUIET_RUNS = {"10k": 15, "100k": 9, "1M": 5}  # polls answered by the forwarder
-SAMPLES = 3  # of each unit cost, before, between and after the runs
+DEFAULT_QUIET_RUNS = {"10k": 25, "100k": 10, "1M": 5}  # polls answered by the forwarder
+ROUNDS = 5  # over which each size's runs are spread
+SAMPLES = 3  # of each unit cost, before and after each run
 PAIRS = 5  # typing rounds of each control
 SEED = 20240531
 
@@ -241,17 +243,16 @@ def times(runs):
             "blocked": [x.get("blocked", 0.0) for x in runs]}
 
 
-def summarise(name, g, r):
+def summarise(name, g, r, clock):
     runs = [x for x in r["runs"] if not x["quiet"]]
     quiet = [x for x in r["runs"] if x["quiet"]]
     samples = r["samples"]
     records = r["primitives"] + r["texts"] + r["components"]
     timer = median(samples["timer_seconds"])
-    floor = median(samples["floor_cpu_seconds"])
     for x in r["runs"]:
         x["calls"] = sum(e["calls"] for e in x["entries"].values())
         if "waited_seconds" in x:
-            x["blocked"] = x["seconds"] - x["cpu_seconds"] - x["waited_seconds"]
+            x["blocked"] = x["span_seconds"] - x["cpu_seconds"] - x["waited_seconds"]
             running = x["cpu_seconds"] / (x["cpu_seconds"] + x["waited_seconds"])
         else:  # no wait measured: a quiet run is taken to never block
             running = min(1.0, x["cpu_seconds"] / x["seconds"])
@@ -270,9 +271,11 @@ def summarise(name, g, r):
     if r["lines"] != g.lines:
         problems.append(f"{r['lines']} lines read, {g.lines} written")
     waits = "waited_seconds" in mid
+    if waits and median([x["blocked"] / x["span_seconds"] for x in quiet]) > 0.05:
+        problems.append("the quiet runs blocked: the stand-in's CPU time is taken as if they did not")
     return {
         "name": name, "lines": r["lines"], "records": records, "objects": creates,
-        "runs": f"{len(runs)} / {len(quiet)}", "clock": r["cpu_clock"], "waits": waits,
+        "runs": f"{len(runs)} / {len(quiet)}", "clock": clock, "waits": waits,
         "real": times(runs), "quiet": times(quiet),
         "rate": [records / x["seconds"] for x in runs],
         "polls": [x["polls"] for x in runs],
@@ -286,7 +289,8 @@ def summarise(name, g, r):
         "own": [x["own"] for x in quiet],
         "own_per_record": [x["own"] / records for x in quiet],
         "floor": samples["floor_cpu_seconds"],
-        "ratio": [x["own"] / floor for x in quiet] if floor > 0 else [],
+        # Against the floor sampled right before and after the run, under the same load.
+        "ratio": [x["own"] / (sum(x["floor_cpu_seconds"]) / 2) for x in quiet if sum(x["floor_cpu_seconds"]) > 0],
         "entries": mid["entries"], "inside_mid": mid["inside_seconds"],
         "problems": problems,
     }
@@ -313,8 +317,9 @@ def print_table(rows):
         spec = [("  import time", lambda s: fmt_time(s[kind]["time"])),
                 ("  thread CPU time", lambda s: fmt_time(s[kind]["cpu"]))]
         if waits:
-            spec += [("  waiting for a processor", lambda s: fmt_time(s[kind]["waited"])),
-                     ("  blocked", lambda s: fmt_time(s[kind]["blocked"]))]
+            spec.append(("  waiting for a processor", lambda s: fmt_time(s[kind]["waited"])))
+        if waits and kind == "real":  # a quiet run does not block (checked in summarise)
+            spec.append(("  blocked", lambda s: fmt_time(s[kind]["blocked"])))
         return spec
 
     spec = [
@@ -345,13 +350,14 @@ def print_table(rows):
     ]
     print_rows(spec, rows)
     print()
-    print("Each figure: median (min-max) over the runs of its kind, or over the unit-cost")
-    print("samples taken between the runs. CPU times are the importing thread's, from "
-          + ", ".join(sorted({r["clock"] for r in rows})) + ".")
+    print("Each figure: median (min-max) over the runs of its kind, spread over the bench's")
+    print("rounds, or over the unit-cost samples taken around the runs. CPU times are the")
+    print("importing thread's, from " + ", ".join(sorted({r["clock"] for r in rows})) + ".")
     print("plug-in's own CPU time = thread CPU time - the stand-in's CPU time - half the")
     print("  timer's cost per entry call; the stand-in's CPU time = its wall-clock time x")
     print("  CPU / (CPU + waiting for a processor). The floor: the first line, the line")
-    print("  count and every field read once, with the importer's reader.")
+    print("  count and every field read once, with the importer's reader; each quiet run")
+    print("  is set against the floor sampled right before and after it.")
     for r in rows:
         if r["clock"] != "schedstat":
             print(f"NOTE {r['name']}: thread CPU time from GetThreadTimes, in steps of 10 ms or more")
@@ -430,7 +436,8 @@ def main():
     ap.add_argument("--runs", type=int, default=0,
                     help="import runs of each kind per size (default: %s with polls, %s quiet)"
                          % (DEFAULT_RUNS, DEFAULT_QUIET_RUNS))
-    ap.add_argument("--samples", type=int, default=SAMPLES, help="unit-cost samples before, between and after runs")
+    ap.add_argument("--rounds", type=int, default=ROUNDS, help="rounds over which each size's runs are spread")
+    ap.add_argument("--samples", type=int, default=SAMPLES, help="unit-cost samples before and after each run")
     ap.add_argument("--pairs", type=int, default=PAIRS, help="pairs of typing rounds (XP edit, EDIT)")
     ap.add_argument("--profile", type=int, default=8, help="entry points to list for the largest size")
     a = ap.parse_args()
@@ -442,8 +449,7 @@ def main():
     out_dir = os.path.join(build_dir, "bench")
     os.makedirs(out_dir, exist_ok=True)
 
-    rows = []
-    failures = []
+    gens, args = [], ["--rounds", str(a.rounds), "--samples", str(a.samples)]
     for n in names:
         g = generate(SIZES[n], SEED + SIZES[n])
         text = g.text()
@@ -456,12 +462,16 @@ def main():
         print(f"bench: {n}: {g.lines:,} lines, {len(g.records):,} primitives, "
               f"{len(g.texts):,} texts, {len(g.components):,} components; {runs} + {quiet} runs",
               file=sys.stderr, flush=True)
-        try:
-            r = run_program(build_dir, "pcbbench.exe", [winpath(path), "--runs", str(runs),
-                                                        "--quiet-runs", str(quiet), "--samples", str(a.samples)])
-            rows.append(summarise(n, g, r))
-        except ProgramFailed as e:
-            failures.append(f"{n}: {e}")
+        gens.append(g)
+        args += ["--file", winpath(path), "--runs", str(runs), "--quiet-runs", str(quiet)]
+    rows = []
+    failures = []
+    print(f"bench: importing, rounds: {a.rounds}", file=sys.stderr, flush=True)
+    try:
+        r = run_program(build_dir, "pcbbench.exe", args)
+        rows = [summarise(n, g, f, r["cpu_clock"]) for n, g, f in zip(names, gens, r["files"])]
+    except ProgramFailed as e:
+        failures.append(f"import: {e}")
     if rows:
         print()
         print_table(rows)

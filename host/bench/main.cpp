@@ -1,17 +1,18 @@
 // pcbbench: times imports of one file through the host stand-ins and prints one JSON
 // document; tools/bench.py generates the files, runs this and prints the table.
 //
-//   pcbbench FILE [--runs N] [--quiet-runs N] [--samples N]
+//   pcbbench [--rounds N] [--samples N] --file FILE [--runs N] [--quiet-runs N] [--file ...]
 //
-// Two kinds of import run, alternating: --runs with the system's message polls, and
+// Two kinds of import run of each file: --runs with the system's message polls, and
 // --quiet-runs in which a forwarder put into the plug-in's import address table answers
 // every PeekMessageA "no message" itself (the plug-in is unchanged and takes the same
-// path: the queue is empty during the bench either way). Per run: the wall-clock time
-// around ImportFileIntoPcb, this thread's CPU time and the time it waited for a
-// processor, the wall-clock time the editor stand-in spent inside its entry points, and
-// the polls with their time. Before, between and after the runs, --samples samples each
-// of: an empty-queue PeekMessageA, the stand-in's timer per entry call, and the three
-// forward passes that an import makes over the file, done with the importer's own reader.
+// path: the queue is empty during the bench either way), spread over --rounds rounds.
+// Per run: the wall-clock time around ImportFileIntoPcb, this thread's CPU time and the
+// time it waited for a processor, the wall-clock time the editor stand-in spent inside
+// its entry points, and the polls with their time. Before and after each run, --samples
+// samples each of an empty-queue PeekMessageA and of the stand-in's timer per entry
+// call, and one of the floor: the three forward passes that an import makes over the
+// file, done with the importer's own reader.
 #include <windows.h>
 #include <psapi.h>
 
@@ -355,7 +356,7 @@ void ReadPass(const char* path, FileCounts& c) {
 }
 
 // ---------------------------------------------------------------------------
-// Unit-cost samples, taken before, between and after the import runs.
+// Unit-cost samples, taken before and after each import run.
 
 struct Samples {
     json pollWall = json::array(), pollCpu = json::array();  // per empty-queue poll
@@ -368,8 +369,11 @@ constexpr int TimerBatch = 50000;
 
 using StubFn = std::int32_t(__stdcall*)(void);
 
-void TakeSamples(int count, const char* path, ThreadClock& clock, TamsekControl& editor, StubFn stub,
-                 FileCounts& counts, Samples& s) {
+// Takes `count` samples of each unit cost and one of the floor; returns the floor's CPU time.
+double TakeSamples(int count, const char* path, ThreadClock& clock, TamsekControl& editor, StubFn stub,
+                   FileCounts& counts, Samples& s) {
+    editor.Reset();
+    editor.SetLogging(0);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -401,6 +405,7 @@ void TakeSamples(int count, const char* path, ThreadClock& clock, TamsekControl&
     const ThreadTimes c1 = clock.Read();
     s.floorWall.push_back(t1 - t0);
     s.floorCpu.push_back(c1.cpu - c0.cpu);
+    return c1.cpu - c0.cpu;
 }
 
 std::uint64_t WorkingSet(bool peak) {
@@ -412,6 +417,55 @@ std::uint64_t WorkingSet(bool peak) {
 
 // ---------------------------------------------------------------------------
 
+// One file: its runs of each kind, and what they found.
+struct Bench {
+    std::string full;
+    std::vector<std::uint8_t> name;
+    int runs = 3, quietRuns = 3;
+    FileCounts counts;
+    Samples samples;
+    json runList = json::array();
+};
+
+// How many of `total` fall into round k of `rounds`, spread evenly.
+int Share(int total, int k, int rounds) { return (k + 1) * total / rounds - k * total / rounds; }
+
+json ImportRun(bool quiet, Bench& b, ThreadClock& clock, TamsekControl& editor, const Plugin& plugin) {
+    static const std::uint8_t reserved[1] = {0};
+    gAnswerEmpty = quiet;
+    editor.Reset();  // forgets the previous run's objects; timing off
+    editor.SetLogging(0);
+    editor.OpenBoard(b.full.c_str());
+    editor.SetTiming(1);
+    editor.ResetTiming();
+    gPolls = 0;
+    gPollTicks = 0;
+    // The span holds the clock reads, so that its wall-clock time covers what they measure.
+    const double s0 = Now();
+    const ThreadTimes c0 = clock.Read();
+    const double t0 = Now();
+    const bool result = plugin.Import(b.name.data(), reserved);
+    const double seconds = Now() - t0;
+    const ThreadTimes c1 = clock.Read();
+    const double span = Now() - s0;
+    editor.SetTiming(0);
+    gAnswerEmpty = false;
+    json r;
+    r["quiet"] = quiet;
+    r["result"] = result;
+    r["seconds"] = seconds;
+    r["span_seconds"] = span;
+    r["cpu_seconds"] = c1.cpu - c0.cpu;
+    if (clock.MeasuresWait()) r["waited_seconds"] = c1.waited - c0.waited;
+    r["inside_seconds"] = editor.GetSecondsInside();
+    r["polls"] = gPolls;
+    r["poll_seconds"] = TicksToSeconds(gPollTicks);
+    r["working_set"] = WorkingSet(false);
+    json timing = json::parse(editor.timingJson(), nullptr, false);
+    r["entries"] = timing.is_object() && timing.contains("entries") ? timing["entries"] : json::object();
+    return r;
+}
+
 int Count(const char* s, const char* what) {
     char* end = nullptr;
     long v = std::strtol(s, &end, 10);
@@ -420,20 +474,28 @@ int Count(const char* s, const char* what) {
 }
 
 int Run(int argc, char** argv) {
-    if (argc < 2) throw Failure("usage: pcbbench FILE [--runs N] [--quiet-runs N] [--samples N]");
-    std::string file = argv[1];
-    int runs = 3, quietRuns = 3, samples = 3;
-    for (int i = 2; i < argc; ++i) {
+    const char* usage = "usage: pcbbench [--rounds N] [--samples N] --file FILE [--runs N] [--quiet-runs N] ...";
+    std::vector<Bench> files;
+    int rounds = 0, samples = 3;
+    for (int i = 1; i < argc; ++i) {
         std::string o = argv[i];
         if (i + 1 >= argc) throw Failure(o + " needs a value");
-        if (o == "--runs") runs = std::max(1, Count(argv[++i], "--runs"));
-        else if (o == "--quiet-runs") quietRuns = std::max(1, Count(argv[++i], "--quiet-runs"));
-        else if (o == "--samples") samples = std::max(1, Count(argv[++i], "--samples"));
-        else throw Failure("unknown option " + o);
+        const char* v = argv[++i];
+        if (o == "--file") {
+            files.emplace_back();
+            files.back().name = hostsupport::CountedFullPath(v, &files.back().full);
+        } else if (o == "--rounds") {
+            rounds = Count(v, "--rounds");
+        } else if (o == "--samples") {
+            samples = std::max(1, Count(v, "--samples"));
+        } else if ((o == "--runs" || o == "--quiet-runs") && !files.empty()) {
+            (o == "--runs" ? files.back().runs : files.back().quietRuns) = std::max(1, Count(v, o.c_str()));
+        } else {
+            throw Failure(o == "--runs" || o == "--quiet-runs" ? o + " before --file" : "unknown option " + o);
+        }
     }
-    std::string full;
-    const std::vector<std::uint8_t> name = hostsupport::CountedFullPath(file, &full);
-    const std::uint8_t reserved[1] = {0};
+    if (files.empty()) throw Failure(usage);
+    for (const Bench& b : files) rounds = std::max({rounds, b.runs, b.quietRuns});
 
     ThreadClock clock;
     TamsekControl editor;
@@ -444,63 +506,40 @@ int Run(int argc, char** argv) {
     if (!stub) throw Failure("Tamsek.dll has no PcbApi_QueryFocusedPrimitive");
     Plugin plugin;
 
-    FileCounts counts;
-    Samples s;
-    auto sample = [&] {
-        editor.Reset();
-        editor.SetLogging(0);
-        TakeSamples(samples, full.c_str(), clock, editor, stub, counts, s);
-    };
-
-    // Runs with polls and quiet ones alternate, so that a change of the machine's load
-    // falls on both kinds.
-    json runList = json::array();
-    sample();
-    for (int real = 0, quiet = 0; real < runs || quiet < quietRuns;) {
-        gAnswerEmpty = real >= runs || (quiet < quietRuns && quiet < real);
-        (gAnswerEmpty ? quiet : real) += 1;
-        editor.Reset();  // forgets the previous run's objects; timing off
-        editor.SetLogging(0);
-        editor.OpenBoard(full.c_str());
-        editor.SetTiming(1);
-        editor.ResetTiming();
-        gPolls = 0;
-        gPollTicks = 0;
-        const ThreadTimes c0 = clock.Read();
-        const double t0 = Now();
-        const bool result = plugin.Import(name.data(), reserved);
-        const double seconds = Now() - t0;
-        const ThreadTimes c1 = clock.Read();
-        editor.SetTiming(0);
-        json r;
-        r["quiet"] = gAnswerEmpty;
-        r["result"] = result;
-        r["seconds"] = seconds;
-        r["cpu_seconds"] = c1.cpu - c0.cpu;
-        if (clock.MeasuresWait()) r["waited_seconds"] = c1.waited - c0.waited;
-        r["inside_seconds"] = editor.GetSecondsInside();
-        r["polls"] = gPolls;
-        r["poll_seconds"] = TicksToSeconds(gPollTicks);
-        r["working_set"] = WorkingSet(false);
-        json timing = json::parse(editor.timingJson(), nullptr, false);
-        r["entries"] = timing.is_object() && timing.contains("entries") ? timing["entries"] : json::object();
-        runList.push_back(std::move(r));
-        gAnswerEmpty = false;
-        sample();
-    }
+    // Every file has runs in every round, so that a change of the machine's load falls on
+    // all files and both kinds of run alike. Each run lies between two samples of the floor.
+    for (int k = 0; k < rounds; ++k)
+        for (Bench& b : files) {
+            std::vector<bool> kinds(Share(b.quietRuns, k, rounds), true);
+            kinds.insert(k % 2 ? kinds.end() : kinds.begin(), Share(b.runs, k, rounds), false);
+            if (kinds.empty()) continue;
+            double floor = TakeSamples(samples, b.full.c_str(), clock, editor, stub, b.counts, b.samples);
+            for (bool quiet : kinds) {
+                json r = ImportRun(quiet, b, clock, editor, plugin);
+                const double before = floor;
+                floor = TakeSamples(samples, b.full.c_str(), clock, editor, stub, b.counts, b.samples);
+                r["floor_cpu_seconds"] = {before, floor};
+                b.runList.push_back(std::move(r));
+            }
+        }
     editor.Reset();
 
     json out;
-    out["file"] = full;
-    out["lines"] = counts.lines;
-    out["primitives"] = counts.primitives;
-    out["texts"] = counts.texts;
-    out["components"] = counts.components;
     out["cpu_clock"] = clock.Source();
-    out["runs"] = runList;
-    out["samples"] = {{"poll_seconds", s.pollWall},   {"poll_cpu_seconds", s.pollCpu},
-                      {"timer_seconds", s.timer},     {"floor_seconds", s.floorWall},
-                      {"floor_cpu_seconds", s.floorCpu}};
+    out["files"] = json::array();
+    for (Bench& b : files) {
+        json f;
+        f["file"] = b.full;
+        f["lines"] = b.counts.lines;
+        f["primitives"] = b.counts.primitives;
+        f["texts"] = b.counts.texts;
+        f["components"] = b.counts.components;
+        f["runs"] = std::move(b.runList);
+        f["samples"] = {{"poll_seconds", b.samples.pollWall},   {"poll_cpu_seconds", b.samples.pollCpu},
+                        {"timer_seconds", b.samples.timer},     {"floor_seconds", b.samples.floorWall},
+                        {"floor_cpu_seconds", b.samples.floorCpu}};
+        out["files"].push_back(std::move(f));
+    }
     out["peak_working_set"] = WorkingSet(true);
 
     const std::string text = out.dump();
