@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Import benchmark: bench.py BUILD_DIR [--sizes 10k,100k,1M] [--runs N] [--profile N]
+"""Benchmark: bench.py BUILD_DIR [--sizes 10k,100k,1M] [--runs N] [--rounds N] [--samples N] [--pairs N] [--profile N]
 
 Writes deterministic synthetic DOS PCB 3 files of about 10 thousand, 100 thousand and
 1 million lines into BUILD_DIR/bench/, imports each several times through the host
-stand-ins with pcbbench.exe under wine, and prints one table with a column per size.
-Expects the display and the wineserver to be up (make bench runs it through
-tools/with-display).
+stand-ins with pcbbench.exe under wine, the sizes taking turns, and prints one table
+with a column per size;
+then types into an XP edit and an EDIT control with editbench.exe and prints their
+costs per character. Expects the display and the wineserver to be up (make bench runs
+it through tools/with-display). Ends with status 1 when a program failed (its standard
+error is passed on) or a check of the imports did not hold.
 """
 
 import argparse
@@ -19,8 +22,11 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 SIZES = {"10k": 10_000, "100k": 100_000, "1M": 1_000_000}
-DEFAULT_RUNS = {"10k": 5, "100k": 5, "1M": 3}
-FLOOR_RUNS = 3
+DEFAULT_RUNS = {"10k": 5, "100k": 5, "1M": 3}  # with the system's message polls
+DEFAULT_QUIET_RUNS = {"10k": 25, "100k": 10, "1M": 5}  # polls answered by the forwarder
+ROUNDS = 5  # over which each size's runs are spread
+SAMPLES = 3  # of each unit cost, before and after each run
+PAIRS = 5  # typing rounds of each control
 SEED = 20240531
 
 # Layers of the file: 1 top, 2..5 inner, 6 bottom, 7 top overlay, 13 multilayer.
@@ -171,29 +177,32 @@ def winpath(p):
     return "Z:" + os.path.realpath(p).replace("/", "\\")
 
 
-def run_bench(build_dir, path, runs):
-    """pcbbench's JSON for one file, with the peak resident size of the wine process
-    (from the rusage of the finished child) as "max_rss"."""
-    exe = os.path.join(build_dir, "bin", "pcbbench.exe")
-    cmd = [os.path.join(HERE, "wine-exec"), build_dir, exe, winpath(path),
-           "--runs", str(runs), "--floor-runs", str(FLOOR_RUNS)]
+class ProgramFailed(Exception):
+    pass
+
+
+def run_program(build_dir, exe, args):
+    """stdout of a program of the build run under wine, with the peak resident size of
+    the wine process; raises ProgramFailed after passing its stderr on when it fails."""
+    cmd = [os.path.join(HERE, "wine-exec"), build_dir, os.path.join(build_dir, "bin", exe)] + args
+    env = dict(os.environ, CORVEL_BENCH_TAG=f"{os.getpid()}-{random.getrandbits(64):x}")
     with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
-        p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=err, text=True)
-        _, status, usage = os.wait4(p.pid, 0)
-        p.returncode = os.waitstatus_to_exitcode(status)
+        p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=err, text=True, env=env)
+        p.wait()
         out.seek(0)
         err.seek(0)
         stdout, stderr = out.read(), err.read()
     if p.returncode != 0:
         sys.stderr.write(stderr)
-        raise SystemExit(f"bench: pcbbench failed on {path} (exit {p.returncode})")
+        raise ProgramFailed(f"{exe} failed (exit {p.returncode})")
     for line in stdout.splitlines():
         if line.startswith("{"):
-            r = json.loads(line)
-            r["max_rss"] = usage.ru_maxrss * 1024  # kilobytes on Linux
-            return r
+            try:
+                return json.loads(line)
+            except ValueError:
+                break
     sys.stderr.write(stdout + stderr)
-    raise SystemExit(f"bench: no result from pcbbench on {path}")
+    raise ProgramFailed(f"no result from {exe}")
 
 
 def median(v):
@@ -202,147 +211,234 @@ def median(v):
     return 0.0 if not n else (v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2)
 
 
-def fmt_s(s):
-    return f"{s * 1000:.1f} ms" if s < 1 else f"{s:.2f} s"
+def spread(v):
+    """(median, min, max) of a list of figures."""
+    return (median(v), min(v), max(v)) if v else (0.0, 0.0, 0.0)
 
 
-def fmt_signed(s):
-    return fmt_s(s) if s >= 0 else "-" + fmt_s(-s)
+TIME_UNITS = [(1.0, "s"), (1e-3, "ms"), (1e-6, "us"), (1e-9, "ns")]
 
 
-def fmt_mib(b):
-    return f"{b / (1 << 20):.1f} MiB" if b else "n/a"
+def fmt_num(x):
+    a = abs(x)
+    return f"{x:.3g}" if a < 100 else f"{x:,.0f}"
 
 
-def summarise(name, g, r):
-    runs = r["runs"]
-    t = r["median_seconds"]
+def fmt_time(v):
+    """median (min-max) of seconds, in the unit of the median."""
+    m, lo, hi = spread(v)
+    scale, unit = next(((s, u) for s, u in TIME_UNITS if abs(m or hi) >= s), TIME_UNITS[-1])
+    return f"{fmt_num(m / scale)} ({fmt_num(lo / scale)}-{fmt_num(hi / scale)}) {unit}"
+
+
+def fmt_plain(v, scale=1.0, unit=""):
+    m, lo, hi = spread([x / scale for x in v])
+    return f"{fmt_num(m)} ({fmt_num(lo)}-{fmt_num(hi)}){(' ' + unit) if unit else ''}"
+
+
+def times(runs):
+    """Wall-clock, CPU, waiting and blocked times of a kind of run, each a list."""
+    return {"time": [x["seconds"] for x in runs], "cpu": [x["cpu_seconds"] for x in runs],
+            "waited": [x.get("waited_seconds", 0.0) for x in runs],
+            "blocked": [x.get("blocked", 0.0) for x in runs]}
+
+
+def summarise(name, g, r, clock):
+    runs = [x for x in r["runs"] if not x["quiet"]]
+    quiet = [x for x in r["runs"] if x["quiet"]]
+    samples = r["samples"]
     records = r["primitives"] + r["texts"] + r["components"]
-    clock = r["clock_unit_seconds"]
-    peek = r["peek_unit_seconds"]
-    floor = r["floor_median"]
-    quiet = r["quiet_runs"]
-    for x in runs + quiet:
+    timer = median(samples["timer_seconds"])
+    for x in r["runs"]:
         x["calls"] = sum(e["calls"] for e in x["entries"].values())
-        # Of the two clock reads around each timed call, about one falls outside the span.
-        x["overhead"] = (x["calls"] + x["polls"]) * clock
-        x["own_timed"] = x["seconds"] - x["inside_seconds"] - x["poll_seconds"] - x["overhead"]
-        x["own_unit"] = x["seconds"] - x["inside_seconds"] - x["polls"] * peek - x["overhead"]
-    mid = sorted(runs, key=lambda x: x["seconds"])[len(runs) // 2]
+        if "waited_seconds" in x:
+            x["blocked"] = x["span_seconds"] - x["cpu_seconds"] - x["waited_seconds"]
+            running = x["cpu_seconds"] / (x["cpu_seconds"] + x["waited_seconds"])
+        else:  # no wait measured: a quiet run is taken to never block
+            running = min(1.0, x["cpu_seconds"] / x["seconds"])
+        # The stand-in's wall-clock time, less the share of the waits for a processor that
+        # fell into it: preemption strikes a running thread anywhere alike.
+        x["inside_cpu"] = x["inside_seconds"] * running
+        # About half of what the timer adds to a call lies outside the timed span.
+        x["own"] = x["cpu_seconds"] - x["inside_cpu"] - x["calls"] * timer / 2
+    mid = sorted(quiet, key=lambda x: x["own"])[len(quiet) // 2]
     creates = mid["entries"].get("PcbApi_CreateObject", {}).get("calls", 0)
-    own_timed = median([x["own_timed"] for x in runs])
-    own_unit = median([x["own_unit"] for x in runs])
-    # Polls answered at once: what is left is the plug-in's own time (and the forwarder's).
-    own_quiet = median([x["seconds"] - x["inside_seconds"] - x["calls"] * clock for x in quiet])
-    mem = r["memory"]
     problems = []
-    if not all(x["result"] for x in runs + quiet):
+    if not all(x["result"] for x in r["runs"]):
         problems.append("an import returned False")
     if creates != g.expected_objects():
         problems.append(f"{creates} objects created, {g.expected_objects()} expected")
     if r["lines"] != g.lines:
         problems.append(f"{r['lines']} lines read, {g.lines} written")
+    waits = "waited_seconds" in mid
+    if waits and median([x["blocked"] / x["span_seconds"] for x in quiet]) > 0.05:
+        problems.append("the quiet runs blocked: the stand-in's CPU time is taken as if they did not")
     return {
-        "name": name, "lines": r["lines"], "records": records, "median": t,
-        "min": min(x["seconds"] for x in runs), "max": max(x["seconds"] for x in runs),
-        "runs": len(runs), "rate": records / t if t > 0 else 0.0,
-        "ws": mem["peak_working_set"], "pf": mem["peak_pagefile"], "rss": r["max_rss"],
-        "inside": median([x["inside_seconds"] for x in runs]), "calls": mid["calls"],
-        "polls": median([x["polls"] for x in runs]), "peek_unit": peek,
-        "poll_cost": median([x["polls"] * peek for x in runs]),
-        "poll_timed": median([x["poll_seconds"] for x in runs]),
-        "overhead": median([x["overhead"] for x in runs]),
-        "floor": floor, "own_timed": own_timed, "own_unit": own_unit,
-        "ratio_timed": own_timed / floor if floor > 0 else float("inf"),
-        "ratio_unit": own_unit / floor if floor > 0 else float("inf"),
-        "quiet": median([x["seconds"] for x in quiet]),
-        "quiet_inside": median([x["inside_seconds"] for x in quiet]),
-        "own_quiet": own_quiet, "ratio_quiet": own_quiet / floor if floor > 0 else float("inf"),
-        "clock_unit": clock, "entries": mid["entries"], "objects": creates,
+        "name": name, "lines": r["lines"], "records": records, "objects": creates,
+        "runs": f"{len(runs)} / {len(quiet)}", "clock": clock, "waits": waits,
+        "real": times(runs), "quiet": times(quiet),
+        "rate": [records / x["seconds"] for x in runs],
+        "polls": [x["polls"] for x in runs],
+        "poll_timed": [x["poll_seconds"] / x["polls"] for x in runs if x["polls"]],
+        "poll_wall": samples["poll_seconds"], "poll_cpu": samples["poll_cpu_seconds"],
+        "ws": [x["working_set"] for x in r["runs"]],
+        "inside": [x["inside_seconds"] for x in quiet],
+        "inside_cpu": [x["inside_cpu"] for x in quiet],
+        "calls": [x["calls"] for x in quiet],
+        "timer": samples["timer_seconds"],
+        "own": [x["own"] for x in quiet],
+        "own_per_record": [x["own"] / records for x in quiet],
+        "floor": samples["floor_cpu_seconds"],
+        # Against the floor sampled right before and after the run, under the same load.
+        "ratio": [x["own"] / (sum(x["floor_cpu_seconds"]) / 2) for x in quiet if sum(x["floor_cpu_seconds"]) > 0],
+        "entries": mid["entries"], "inside_mid": mid["inside_seconds"],
         "problems": problems,
     }
 
 
-def print_table(rows):
-    spec = [
-        ("lines", lambda s: f"{s['lines']:,}"),
-        ("records (prim + text + comp)", lambda s: f"{s['records']:,}"),
-        ("host objects created", lambda s: f"{s['objects']:,}"),
-        ("import runs", lambda s: str(s["runs"])),
-        ("median import time", lambda s: fmt_s(s["median"])),
-        ("  (min .. max)", lambda s: f"{fmt_s(s['min'])} .. {fmt_s(s['max'])}"),
-        ("records per second", lambda s: f"{s['rate']:,.0f}"),
-        ("peak working set (psapi)", lambda s: fmt_mib(s["ws"])),
-        ("peak pagefile usage (psapi)", lambda s: fmt_mib(s["pf"])),
-        ("peak resident (wine process)", lambda s: fmt_mib(s["rss"])),
-        ("time inside the stand-in", lambda s: fmt_s(s["inside"])),
-        ("  entry calls", lambda s: f"{s['calls']:,}"),
-        ("message polls", lambda s: f"{s['polls']:,.0f}"),
-        ("  unit cost (empty queue)", lambda s: f"{s['peek_unit'] * 1e6:.2f} us"),
-        ("  polls x unit cost", lambda s: fmt_s(s["poll_cost"])),
-        ("  polls as timed", lambda s: fmt_s(s["poll_timed"])),
-        ("timing overhead outside spans", lambda s: fmt_s(s["overhead"])),
-        ("reader floor (3 passes)", lambda s: fmt_s(s["floor"])),
-        ("plug-in's own time (a)", lambda s: fmt_signed(s["own_unit"])),
-        ("  own time / floor (a)", lambda s: f"{s['ratio_unit']:.2f}"),
-        ("plug-in's own time (b)", lambda s: fmt_signed(s["own_timed"])),
-        ("  own time / floor (b)", lambda s: f"{s['ratio_timed']:.2f}"),
-        ("median import, polls answered", lambda s: fmt_s(s["quiet"])),
-        ("  time inside the stand-in", lambda s: fmt_s(s["quiet_inside"])),
-        ("plug-in's own time (c)", lambda s: fmt_signed(s["own_quiet"])),
-        ("  own time / floor (c)", lambda s: f"{s['ratio_quiet']:.2f}"),
-    ]
+def print_rows(spec, rows):
     w0 = max(len(k) for k, _ in spec)
-    cells = [[f(s) for s in rows] for _, f in spec]
+    cells = [[f(s) if f else "" for s in rows] for _, f in spec]
     widths = [max(len(rows[i]["name"]), *(len(c[i]) for c in cells)) for i in range(len(rows))]
     head = " " * w0 + " | " + " | ".join(r["name"].rjust(w) for r, w in zip(rows, widths))
     print(head)
     print("-" * len(head))
-    for (k, _), c in zip(spec, cells):
-        print(k.ljust(w0) + " | " + " | ".join(v.rjust(w) for v, w in zip(c, widths)))
+    for (k, f), c in zip(spec, cells):
+        if f is None:
+            print(k)
+        else:
+            print(k.ljust(w0) + " | " + " | ".join(v.rjust(w) for v, w in zip(c, widths)))
+
+
+def print_table(rows):
+    waits = all(r["waits"] for r in rows)
+
+    def times_rows(kind):
+        spec = [("  import time", lambda s: fmt_time(s[kind]["time"])),
+                ("  thread CPU time", lambda s: fmt_time(s[kind]["cpu"]))]
+        if waits:
+            spec.append(("  waiting for a processor", lambda s: fmt_time(s[kind]["waited"])))
+        if waits and kind == "real":  # a quiet run does not block (checked in summarise)
+            spec.append(("  blocked", lambda s: fmt_time(s[kind]["blocked"])))
+        return spec
+
+    spec = [
+        ("lines", lambda s: f"{s['lines']:,}"),
+        ("records (prim + text + comp)", lambda s: f"{s['records']:,}"),
+        ("host objects created", lambda s: f"{s['objects']:,}"),
+        ("runs: with polls / polls answered", lambda s: s["runs"]),
+        ("with the system's message polls:", None),
+        *times_rows("real"),
+        ("  records per second", lambda s: fmt_plain(s["rate"], 1e3, "k")),
+        ("  message polls", lambda s: f"{median(s['polls']):,.0f}"),
+        ("  each poll, as timed", lambda s: fmt_time(s["poll_timed"])),
+        ("  empty-queue poll, wall (samples)", lambda s: fmt_time(s["poll_wall"])),
+        ("  empty-queue poll, CPU (samples)", lambda s: fmt_time(s["poll_cpu"])),
+        ("  working set after an import", lambda s: fmt_plain(s["ws"], 1 << 20, "MiB")),
+        ("polls answered by the forwarder:", None),
+        *times_rows("quiet"),
+    ]
+    spec += [
+        ("  time inside the stand-in", lambda s: fmt_time(s["inside"])),
+        ("  stand-in's CPU time", lambda s: fmt_time(s["inside_cpu"])),
+        ("  entry calls", lambda s: f"{median(s['calls']):,.0f}"),
+        ("  timer per entry call (samples)", lambda s: fmt_time(s["timer"])),
+        ("  plug-in's own CPU time", lambda s: fmt_time(s["own"])),
+        ("    per record", lambda s: fmt_time(s["own_per_record"])),
+        ("reader floor, CPU (samples)", lambda s: fmt_time(s["floor"])),
+        ("own time / floor", lambda s: fmt_plain(s["ratio"])),
+    ]
+    print_rows(spec, rows)
     print()
-    print("plug-in's own time = import time - time inside the stand-in - time in polls")
-    print("  - timing overhead (one clock read per timed call, "
-          + ", ".join(f"{r['clock_unit'] * 1e9:.0f} ns" for r in rows) + "),")
-    print("  with the time in polls as (a) polls x unit cost, (b) timed around each poll,")
-    print("  (c) none: as many runs again with every poll answered \"no message\" by the")
-    print("  counting forwarder itself. Medians over the runs. The floor reads the first")
-    print("  line, counts the lines and reads every field once, with the importer's reader.")
+    print("Each figure: median (min-max) over the runs of its kind, spread over the bench's")
+    print("rounds, or over the unit-cost samples taken around the runs. CPU times are the")
+    print("importing thread's, from " + ", ".join(sorted({r["clock"] for r in rows})) + ".")
+    print("plug-in's own CPU time = thread CPU time - the stand-in's CPU time - half the")
+    print("  timer's cost per entry call; the stand-in's CPU time = its wall-clock time x")
+    print("  CPU / (CPU + waiting for a processor). The floor: the first line, the line")
+    print("  count and every field read once, with the importer's reader; each quiet run")
+    print("  is set against the floor sampled right before and after it.")
     for r in rows:
+        if r["clock"] != "schedstat":
+            print(f"NOTE {r['name']}: thread CPU time from GetThreadTimes, in steps of 10 ms or more")
         for p in r["problems"]:
             print(f"WARNING {r['name']}: {p}")
 
 
 def print_profile(row, top):
-    total = row["inside"]
-    print(f"\nstand-in entry points by time, {row['name']} (median run):")
+    total = row["inside_mid"]
+    print(f"\nstand-in entry points by wall-clock time, {row['name']} (median quiet run):")
     items = sorted(row["entries"].items(), key=lambda kv: -kv[1]["seconds"])[:top]
     for name, e in items:
         share = e["seconds"] / total * 100 if total > 0 else 0.0
-        per = e["seconds"] / e["calls"] * 1e6 if e["calls"] else 0.0
-        print(f"  {name:<40} {e['calls']:>10,} calls  {fmt_s(e['seconds']):>10}  "
-              f"{per:7.2f} us/call  {share:5.1f}%")
+        per = e["seconds"] / e["calls"] * 1e9 if e["calls"] else 0.0
+        print(f"  {name:<40} {e['calls']:>10,} calls  {e['seconds'] * 1e3:9.1f} ms  "
+              f"{per:6.0f} ns/call  {share:5.1f}%")
 
 
-def run_edit_bench(build_dir):
-    """The XP edit's typing line from editbench.exe, or None when it failed."""
-    cmd = [os.path.join(HERE, "wine-exec"), build_dir, os.path.join(build_dir, "bin", "editbench.exe")]
-    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
-        code = subprocess.call(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-        out.seek(0)
-        err.seek(0)
-        lines = [l for l in out.read().splitlines() if l.strip()]
-        if code != 0 or not lines:
-            sys.stderr.write(err.read())
-            return None
-    return lines[-1]
+def print_typing(t):
+    """The typing section: per control, the cost per character in each window."""
+    small, large = t["window"], t["length"]
+    names = []
+    per = {}  # (control, length) -> per-round medians; (control, length, key) -> counts
+    by_pair = {}
+    for rnd in t["rounds"]:
+        c = rnd["control"]
+        if c not in names:
+            names.append(c)
+        for w in rnd["windows"]:
+            m = median(w["seconds"])
+            per.setdefault((c, w["length"]), []).append(m)
+            by_pair.setdefault((rnd["pair"], w["length"]), {})[c] = m
+            for k in ("to_control", "to_thread"):
+                per.setdefault((c, w["length"], k), []).extend(w[k])
+    pairs = len({rnd["pair"] for rnd in t["rounds"]})
+    print()
+    print(f"Typing: one WM_CHAR sent, then the queue pumped; {pairs} pair{'s' if pairs != 1 else ''} "
+          f"of rounds, the controls taking turns.")
+    print(f"Per character, median (min-max) over the rounds of each round's median over "
+          f"{small} characters:")
+    rows = []
+    for c in names:
+        rounds = len(per[(c, small)])
+        growth = [per[(c, large)][i] / per[(c, small)][i] for i in range(rounds)]
+        rows.append({
+            "name": c,
+            "small": fmt_time(per[(c, small)]), "large": fmt_time(per[(c, large)]),
+            "growth": fmt_plain(growth),
+            "msg_small": f"{median(per[(c, small, 'to_control')]):g} / {median(per[(c, small, 'to_thread')]):g}",
+            "msg_large": f"{median(per[(c, large, 'to_control')]):g} / {median(per[(c, large, 'to_thread')]):g}",
+        })
+    spec = [
+        (f"at {small:,} characters", lambda s: s["small"]),
+        (f"at {large:,} characters", lambda s: s["large"]),
+        (f"growth, {small:,} to {large:,}", lambda s: s["growth"]),
+        (f"messages at {small:,}: control / thread", lambda s: s["msg_small"]),
+        (f"messages at {large:,}: control / thread", lambda s: s["msg_large"]),
+    ]
+    print_rows(spec, rows)
+    if len(names) == 2:
+        a, b = names
+        for n in (small, large):
+            ratios = [p[b] / p[a] for (_, length), p in by_pair.items() if length == n and a in p and b in p]
+            print(f"{b} / {a} at {n:,} characters: {fmt_plain(ratios)} (per pair)")
+    print("messages: those the window system delivered (sent, or taken from the queue) to the")
+    print("  control, and to any window of the thread, per character.")
+    if not t.get("type_all"):
+        print(f"The text before the window at {large:,} characters is set in one message, with the "
+              f"caret put at its end.")
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("build_dir")
     ap.add_argument("--sizes", default="10k,100k,1M", help="comma-separated: " + ", ".join(SIZES))
-    ap.add_argument("--runs", type=int, default=0, help="import runs per size (default 5, 3 for 1M)")
+    ap.add_argument("--runs", type=int, default=0,
+                    help="import runs of each kind per size (default: %s with polls, %s quiet)"
+                         % (DEFAULT_RUNS, DEFAULT_QUIET_RUNS))
+    ap.add_argument("--rounds", type=int, default=ROUNDS, help="rounds over which each size's runs are spread")
+    ap.add_argument("--samples", type=int, default=SAMPLES, help="unit-cost samples before and after each run")
+    ap.add_argument("--pairs", type=int, default=PAIRS, help="pairs of typing rounds (XP edit, EDIT)")
     ap.add_argument("--profile", type=int, default=8, help="entry points to list for the largest size")
     a = ap.parse_args()
     build_dir = os.path.abspath(a.build_dir)
@@ -353,7 +449,7 @@ def main():
     out_dir = os.path.join(build_dir, "bench")
     os.makedirs(out_dir, exist_ok=True)
 
-    rows = []
+    gens, args = [], ["--rounds", str(a.rounds), "--samples", str(a.samples)]
     for n in names:
         g = generate(SIZES[n], SEED + SIZES[n])
         text = g.text()
@@ -362,19 +458,34 @@ def main():
         with open(path, "w", encoding="latin-1", newline="") as f:
             f.write(text)
         runs = a.runs or DEFAULT_RUNS[n]
+        quiet = a.runs or DEFAULT_QUIET_RUNS[n]
         print(f"bench: {n}: {g.lines:,} lines, {len(g.records):,} primitives, "
-              f"{len(g.texts):,} texts, {len(g.components):,} components; {runs} runs",
+              f"{len(g.texts):,} texts, {len(g.components):,} components; {runs} + {quiet} runs",
               file=sys.stderr, flush=True)
-        rows.append(summarise(n, g, run_bench(build_dir, path, runs)))
-    print()
-    print_table(rows)
-    if a.profile > 0 and rows:
-        print_profile(rows[-1], a.profile)
-    print("bench: typing into an XP edit", file=sys.stderr, flush=True)
-    edit = run_edit_bench(build_dir)
-    print()
-    print(edit or "WARNING editbench failed")
-    return 1 if any(r["problems"] for r in rows) or not edit else 0
+        gens.append(g)
+        args += ["--file", winpath(path), "--runs", str(runs), "--quiet-runs", str(quiet)]
+    rows = []
+    failures = []
+    print(f"bench: importing, rounds: {a.rounds}", file=sys.stderr, flush=True)
+    try:
+        r = run_program(build_dir, "pcbbench.exe", args)
+        rows = [summarise(n, g, f, r["cpu_clock"]) for n, g, f in zip(names, gens, r["files"])]
+    except ProgramFailed as e:
+        failures.append(f"import: {e}")
+    if rows:
+        print()
+        print_table(rows)
+        if a.profile > 0:
+            print_profile(rows[-1], a.profile)
+    print(f"bench: typing into an XP edit and an EDIT control, pairs of rounds: {a.pairs}",
+          file=sys.stderr, flush=True)
+    try:
+        print_typing(run_program(build_dir, "editbench.exe", ["--pairs", str(a.pairs)]))
+    except ProgramFailed as e:
+        failures.append(f"typing: {e}")
+    for f in failures:
+        print(f"FAILED {f}")
+    return 1 if failures or any(r["problems"] for r in rows) else 0
 
 
 if __name__ == "__main__":

@@ -1,16 +1,18 @@
 // pcbbench: times imports of one file through the host stand-ins and prints one JSON
 // document; tools/bench.py generates the files, runs this and prints the table.
 //
-//   pcbbench FILE [--runs N] [--floor-runs N] [--peek-calls N]
+//   pcbbench [--rounds N] [--samples N] --file FILE [--runs N] [--quiet-runs N] [--file ...]
 //
-// Per import run: wall-clock time around ImportFileIntoPcb, the time the editor
-// stand-in spent inside its entry points, and the plug-in's PeekMessageA calls with
-// the time spent in them (counted and timed by a forwarder put into the plug-in's
-// import address table; the plug-in itself is unchanged). Each run is repeated with
-// the forwarder answering every poll "no message" itself ("quiet_runs").
-// Besides: the time of the three forward passes that the import makes over the file,
-// done with the importer's own reader, the unit costs of an empty-queue PeekMessageA
-// and of a clock read, and the peak memory of the process.
+// Two kinds of import run of each file: --runs with the system's message polls, and
+// --quiet-runs in which a forwarder put into the plug-in's import address table answers
+// every PeekMessageA "no message" itself (the plug-in is unchanged and takes the same
+// path: the queue is empty during the bench either way), spread over --rounds rounds.
+// Per run: the wall-clock time around ImportFileIntoPcb, this thread's CPU time and the
+// time it waited for a processor, the wall-clock time the editor stand-in spent inside
+// its entry points, and the polls with their time. Before and after each run, --samples
+// samples each of an empty-queue PeekMessageA and of the stand-in's timer per entry
+// call, and one of the floor: the three forward passes that an import makes over the
+// file, done with the importer's own reader.
 #include <windows.h>
 #include <psapi.h>
 
@@ -53,12 +55,127 @@ double Now() {
     return static_cast<double>(v.QuadPart) * period;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+// ---------------------------------------------------------------------------
+// This thread's CPU time and the time it waited, runnable, for a processor.
+//
+// Under wine, GetThreadTimes costs about 30 us a call and moves in steps of 10 ms, and
+// QueryThreadCycleTime is not implemented. Linux keeps both figures to the nanosecond in
+// the thread's schedstat file, which wine shows on its Z: drive. Wine's server opens the
+// files, so /proc/self is the server's; the bench finds its own process by its name and,
+// when tools/bench.py set it, the CORVEL_BENCH_TAG of its environment, and checks that
+// the file's thread is this one by spinning. Elsewhere: GetThreadTimes, without the wait.
+
+struct ThreadTimes {
+    double cpu = 0;
+    double waited = 0;
+};
+
+std::string ReadSmallFile(const std::string& path, std::size_t limit) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string();
+    std::string s;
+    char buf[4096];
+    DWORD got = 0;
+    while (s.size() < limit && ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) s.append(buf, got);
+    CloseHandle(h);
+    return s;
 }
+
+std::string EnvironmentValue(const char* name) {
+    char buf[256];
+    const DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+class ThreadClock {
+public:
+    ThreadClock() {
+        const std::string comm = OwnName().substr(0, 15) + "\n";  // Linux keeps 15 characters
+        const std::string tag = EnvironmentValue("CORVEL_BENCH_TAG");
+        WIN32_FIND_DATAA fd;
+        HANDLE find = FindFirstFileA("Z:\\proc\\*", &fd);
+        if (find == INVALID_HANDLE_VALUE) return;
+        do {
+            const std::string pid = fd.cFileName;
+            if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string dir = "Z:\\proc\\" + pid + "\\";
+            if (ReadSmallFile(dir + "comm", 64) != comm) continue;
+            if (!tag.empty() &&
+                ReadSmallFile(dir + "environ", 1 << 20).find(std::string("CORVEL_BENCH_TAG=") + tag + '\0') ==
+                    std::string::npos)
+                continue;
+            // The process's first thread, which is the one that runs main under wine.
+            if (Open(dir + "task\\" + pid + "\\schedstat")) break;
+        } while (FindNextFileA(find, &fd));
+        FindClose(find);
+    }
+    ~ThreadClock() {
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    }
+    ThreadClock(const ThreadClock&) = delete;
+    ThreadClock& operator=(const ThreadClock&) = delete;
+
+    bool MeasuresWait() const { return file_ != INVALID_HANDLE_VALUE; }
+    const char* Source() const { return MeasuresWait() ? "schedstat" : "GetThreadTimes"; }
+
+    ThreadTimes Read() {
+        ThreadTimes t;
+        if (file_ != INVALID_HANDLE_VALUE && ReadSchedstat(file_, t)) return t;
+        FILETIME created, exited, kernel, user;
+        if (GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+            t.cpu = (Ticks(kernel) + Ticks(user)) * 1e-7;
+        return t;
+    }
+
+private:
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+
+    static double Ticks(const FILETIME& f) {
+        return static_cast<double>((static_cast<std::uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+    }
+
+    static std::string OwnName() {
+        char path[MAX_PATH];
+        const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string s(path, n < MAX_PATH ? n : 0);
+        return s.substr(s.find_last_of("\\/") + 1);
+    }
+
+    static bool ReadSchedstat(HANDLE h, ThreadTimes& t) {
+        // Linux brings a running thread's time up to date when it gives up the processor.
+        SwitchToThread();
+        char buf[128];
+        DWORD got = 0;
+        OVERLAPPED at{};  // from the start each time
+        if (!ReadFile(h, buf, sizeof buf - 1, &got, &at) || got == 0) return false;
+        buf[got] = '\0';
+        char* end = nullptr;
+        const unsigned long long cpu = std::strtoull(buf, &end, 10);
+        if (end == buf) return false;
+        t.cpu = static_cast<double>(cpu) * 1e-9;
+        t.waited = static_cast<double>(std::strtoull(end, nullptr, 10)) * 1e-9;
+        return true;
+    }
+
+    bool Open(const std::string& path) {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        ThreadTimes a, b;
+        const bool read = ReadSchedstat(h, a);
+        const double t0 = Now();
+        while (Now() - t0 < 0.02) {
+        }
+        // Another thread would not have run for most of the spin.
+        if (read && ReadSchedstat(h, b) && b.cpu - a.cpu >= 0.25 * 0.02) {
+            file_ = h;
+            return true;
+        }
+        CloseHandle(h);
+        return false;
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Message polls of the plug-in, counted by a forwarder in its import address table.
@@ -239,42 +356,115 @@ void ReadPass(const char* path, FileCounts& c) {
 }
 
 // ---------------------------------------------------------------------------
-// Unit costs
+// Unit-cost samples, taken before and after each import run.
 
-double PeekUnitCost(int calls) {
+struct Samples {
+    json pollWall = json::array(), pollCpu = json::array();  // per empty-queue poll
+    json timer = json::array();                               // per timed entry call
+    json floorWall = json::array(), floorCpu = json::array();
+};
+
+constexpr int PollBatch = 100;
+constexpr int TimerBatch = 50000;
+
+using StubFn = std::int32_t(__stdcall*)(void);
+
+// Takes `count` samples of each unit cost and one of the floor; returns the floor's CPU time.
+double TakeSamples(int count, const char* path, ThreadClock& clock, TamsekControl& editor, StubFn stub,
+                   FileCounts& counts, Samples& s) {
+    editor.Reset();
+    editor.SetLogging(0);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
+    for (int k = 0; k < count; ++k) {
+        ThreadTimes c0 = clock.Read();
+        double t0 = Now();
+        for (int i = 0; i < PollBatch; ++i) PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+        double t1 = Now();
+        ThreadTimes c1 = clock.Read();
+        s.pollWall.push_back((t1 - t0) / PollBatch);
+        s.pollCpu.push_back((c1.cpu - c0.cpu) / PollBatch);
+
+        // The same stub entry, timed and not: the difference is what timing adds to a call.
+        double cost[2];
+        for (int on = 0; on < 2; ++on) {
+            editor.SetTiming(on);
+            c0 = clock.Read();
+            for (int i = 0; i < TimerBatch; ++i) stub();
+            c1 = clock.Read();
+            cost[on] = (c1.cpu - c0.cpu) / TimerBatch;
+        }
+        editor.SetTiming(0);
+        s.timer.push_back(cost[1] - cost[0]);
+    }
+    ThreadTimes c0 = clock.Read();
     const double t0 = Now();
-    for (int i = 0; i < calls; ++i) PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
-    return calls > 0 ? (Now() - t0) / calls : 0.0;
+    ReadPass(path, counts);
+    const double t1 = Now();
+    const ThreadTimes c1 = clock.Read();
+    s.floorWall.push_back(t1 - t0);
+    s.floorCpu.push_back(c1.cpu - c0.cpu);
+    return c1.cpu - c0.cpu;
 }
 
-double ClockUnitCost(int calls) {
-    LARGE_INTEGER v;
-    const double t0 = Now();
-    for (int i = 0; i < calls; ++i) QueryPerformanceCounter(&v);
-    return calls > 0 ? (Now() - t0) / calls : 0.0;
-}
-
-// ---------------------------------------------------------------------------
-// Memory
-
-json Memory() {
+std::uint64_t WorkingSet(bool peak) {
     PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof pmc;
-    json m;
-    if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
-        m["peak_working_set"] = static_cast<std::uint64_t>(pmc.PeakWorkingSetSize);
-        m["peak_pagefile"] = static_cast<std::uint64_t>(pmc.PeakPagefileUsage);
-    } else {
-        m["peak_working_set"] = 0;
-        m["peak_pagefile"] = 0;
-    }
-    return m;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) return 0;
+    return peak ? pmc.PeakWorkingSetSize : pmc.WorkingSetSize;
 }
 
 // ---------------------------------------------------------------------------
+
+// One file: its runs of each kind, and what they found.
+struct Bench {
+    std::string full;
+    std::vector<std::uint8_t> name;
+    int runs = 3, quietRuns = 3;
+    FileCounts counts;
+    Samples samples;
+    json runList = json::array();
+};
+
+// How many of `total` fall into round k of `rounds`, spread evenly.
+int Share(int total, int k, int rounds) { return (k + 1) * total / rounds - k * total / rounds; }
+
+json ImportRun(bool quiet, Bench& b, ThreadClock& clock, TamsekControl& editor, const Plugin& plugin) {
+    static const std::uint8_t reserved[1] = {0};
+    gAnswerEmpty = quiet;
+    editor.Reset();  // forgets the previous run's objects; timing off
+    editor.SetLogging(0);
+    editor.OpenBoard(b.full.c_str());
+    editor.SetTiming(1);
+    editor.ResetTiming();
+    gPolls = 0;
+    gPollTicks = 0;
+    // The span holds the clock reads, so that its wall-clock time covers what they measure.
+    const double s0 = Now();
+    const ThreadTimes c0 = clock.Read();
+    const double t0 = Now();
+    const bool result = plugin.Import(b.name.data(), reserved);
+    const double seconds = Now() - t0;
+    const ThreadTimes c1 = clock.Read();
+    const double span = Now() - s0;
+    editor.SetTiming(0);
+    gAnswerEmpty = false;
+    json r;
+    r["quiet"] = quiet;
+    r["result"] = result;
+    r["seconds"] = seconds;
+    r["span_seconds"] = span;
+    r["cpu_seconds"] = c1.cpu - c0.cpu;
+    if (clock.MeasuresWait()) r["waited_seconds"] = c1.waited - c0.waited;
+    r["inside_seconds"] = editor.GetSecondsInside();
+    r["polls"] = gPolls;
+    r["poll_seconds"] = TicksToSeconds(gPollTicks);
+    r["working_set"] = WorkingSet(false);
+    json timing = json::parse(editor.timingJson(), nullptr, false);
+    r["entries"] = timing.is_object() && timing.contains("entries") ? timing["entries"] : json::object();
+    return r;
+}
 
 int Count(const char* s, const char* what) {
     char* end = nullptr;
@@ -284,85 +474,73 @@ int Count(const char* s, const char* what) {
 }
 
 int Run(int argc, char** argv) {
-    if (argc < 2) throw Failure("usage: pcbbench FILE [--runs N] [--floor-runs N] [--peek-calls N]");
-    std::string file = argv[1];
-    int runs = 3, floorRuns = 3, peekCalls = 20000;
-    for (int i = 2; i < argc; ++i) {
+    const char* usage = "usage: pcbbench [--rounds N] [--samples N] --file FILE [--runs N] [--quiet-runs N] ...";
+    std::vector<Bench> files;
+    int rounds = 0, samples = 3;
+    for (int i = 1; i < argc; ++i) {
         std::string o = argv[i];
         if (i + 1 >= argc) throw Failure(o + " needs a value");
-        if (o == "--runs") runs = std::max(1, Count(argv[++i], "--runs"));
-        else if (o == "--floor-runs") floorRuns = std::max(1, Count(argv[++i], "--floor-runs"));
-        else if (o == "--peek-calls") peekCalls = Count(argv[++i], "--peek-calls");
-        else throw Failure("unknown option " + o);
+        const char* v = argv[++i];
+        if (o == "--file") {
+            files.emplace_back();
+            files.back().name = hostsupport::CountedFullPath(v, &files.back().full);
+        } else if (o == "--rounds") {
+            rounds = Count(v, "--rounds");
+        } else if (o == "--samples") {
+            samples = std::max(1, Count(v, "--samples"));
+        } else if ((o == "--runs" || o == "--quiet-runs") && !files.empty()) {
+            (o == "--runs" ? files.back().runs : files.back().quietRuns) = std::max(1, Count(v, o.c_str()));
+        } else {
+            throw Failure(o == "--runs" || o == "--quiet-runs" ? o + " before --file" : "unknown option " + o);
+        }
     }
-    std::string full;
-    const std::vector<std::uint8_t> name = hostsupport::CountedFullPath(file, &full);
-    const std::uint8_t reserved[1] = {0};
+    if (files.empty()) throw Failure(usage);
+    for (const Bench& b : files) rounds = std::max({rounds, b.runs, b.quietRuns});
 
-    // The floor first: the same file through the importer's reader.
-    FileCounts counts;
-    std::vector<double> floors;
-    for (int i = 0; i < floorRuns; ++i) {
-        const double t0 = Now();
-        ReadPass(full.c_str(), counts);
-        floors.push_back(Now() - t0);
-    }
-
+    ThreadClock clock;
     TamsekControl editor;
     if (!editor.loaded()) throw Failure("cannot load Tamsek.dll");
     if (!editor.SetTiming || !editor.ResetTiming || !editor.GetSecondsInside || !editor.GetTimingJson)
         throw Failure("Tamsek.dll has no timing");
+    const auto stub = editor.entry<StubFn>("PcbApi_QueryFocusedPrimitive");
+    if (!stub) throw Failure("Tamsek.dll has no PcbApi_QueryFocusedPrimitive");
     Plugin plugin;
 
-    json out;
-    out["file"] = full;
-    out["lines"] = counts.lines;
-    out["primitives"] = counts.primitives;
-    out["texts"] = counts.texts;
-    out["components"] = counts.components;
-    out["floor_seconds"] = floors;
-    out["floor_median"] = Median(floors);
-    out["peek_unit_seconds"] = PeekUnitCost(peekCalls);
-    out["clock_unit_seconds"] = ClockUnitCost(1000000);
-
-    // Runs with real polls, then as many with every poll answered "no message" at once,
-    // which leaves the plug-in's own time and the stand-in's without the system's cost.
-    json runList = json::array(), quietList = json::array();
-    std::vector<double> times;
-    for (int i = 0; i < 2 * runs; ++i) {
-        gAnswerEmpty = i >= runs;
-        editor.Reset();  // forgets the previous run's objects; timing off
-        editor.SetLogging(0);
-        editor.OpenBoard(full.c_str());
-        editor.SetTiming(1);
-        editor.ResetTiming();
-        gPolls = 0;
-        gPollTicks = 0;
-        const double t0 = Now();
-        const bool result = plugin.Import(name.data(), reserved);
-        const double seconds = Now() - t0;
-        editor.SetTiming(0);
-        json r;
-        r["result"] = result;
-        r["seconds"] = seconds;
-        r["inside_seconds"] = editor.GetSecondsInside();
-        r["polls"] = gPolls;
-        r["poll_seconds"] = TicksToSeconds(gPollTicks);
-        json timing = json::parse(editor.timingJson(), nullptr, false);
-        r["entries"] = timing.is_object() && timing.contains("entries") ? timing["entries"] : json::object();
-        if (gAnswerEmpty) {
-            quietList.push_back(std::move(r));
-        } else {
-            runList.push_back(std::move(r));
-            times.push_back(seconds);
+    // Every file has runs in every round, so that a change of the machine's load falls on
+    // all files and both kinds of run alike. Each run lies between two samples of the floor.
+    for (int k = 0; k < rounds; ++k)
+        for (Bench& b : files) {
+            std::vector<bool> kinds(Share(b.quietRuns, k, rounds), true);
+            kinds.insert(k % 2 ? kinds.end() : kinds.begin(), Share(b.runs, k, rounds), false);
+            if (kinds.empty()) continue;
+            double floor = TakeSamples(samples, b.full.c_str(), clock, editor, stub, b.counts, b.samples);
+            for (bool quiet : kinds) {
+                json r = ImportRun(quiet, b, clock, editor, plugin);
+                const double before = floor;
+                floor = TakeSamples(samples, b.full.c_str(), clock, editor, stub, b.counts, b.samples);
+                r["floor_cpu_seconds"] = {before, floor};
+                b.runList.push_back(std::move(r));
+            }
         }
-    }
-    gAnswerEmpty = false;
     editor.Reset();
-    out["runs"] = runList;
-    out["quiet_runs"] = quietList;
-    out["median_seconds"] = Median(times);
-    out["memory"] = Memory();
+
+    json out;
+    out["cpu_clock"] = clock.Source();
+    out["files"] = json::array();
+    for (Bench& b : files) {
+        json f;
+        f["file"] = b.full;
+        f["lines"] = b.counts.lines;
+        f["primitives"] = b.counts.primitives;
+        f["texts"] = b.counts.texts;
+        f["components"] = b.counts.components;
+        f["runs"] = std::move(b.runList);
+        f["samples"] = {{"poll_seconds", b.samples.pollWall},   {"poll_cpu_seconds", b.samples.pollCpu},
+                        {"timer_seconds", b.samples.timer},     {"floor_seconds", b.samples.floorWall},
+                        {"floor_cpu_seconds", b.samples.floorCpu}};
+        out["files"].push_back(std::move(f));
+    }
+    out["peak_working_set"] = WorkingSet(true);
 
     const std::string text = out.dump();
     std::fwrite(text.data(), 1, text.size(), stdout);

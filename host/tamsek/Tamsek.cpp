@@ -7,6 +7,7 @@
 // board) has a schema built from the var fields of the calls that accept it, and a
 // call copies its fields between the caller's addresses and the object's bytes.
 #include <windows.h>
+#include <intrin.h>
 
 #include <algorithm>
 #include <array>
@@ -546,6 +547,9 @@ std::uint32_t newObject(int kind) {
 // ---- Timing ------------------------------------------------------------------------------
 // Off by default. When on, every entry call adds its wall-clock time to its entry's total;
 // a call made from inside another one (through the update hook) counts for the outer one.
+// The clock is the processor's time-stamp counter: a read costs a few nanoseconds, where
+// QueryPerformanceCounter costs about a hundred under wine, more than the cheapest entry
+// calls themselves. Its rate is measured once against QueryPerformanceCounter.
 
 struct Timing {
     bool on = false;
@@ -560,17 +564,41 @@ Timing& T() {
     return t;
 }
 
-std::int64_t ticksNow() {
-    LARGE_INTEGER v;
-    QueryPerformanceCounter(&v);
-    return v.QuadPart;
+std::int64_t ticksNow() { return static_cast<std::int64_t>(__rdtsc()); }
+
+// A performance-counter reading and the counter between two reads around it; of a few
+// tries, the one with the closest pair, so that a preemption cannot come between them.
+void clockPair(std::int64_t& counter, std::int64_t& qpc) {
+    std::int64_t best = -1;
+    for (int i = 0; i < 5; ++i) {
+        LARGE_INTEGER q;
+        const std::int64_t a = ticksNow();
+        QueryPerformanceCounter(&q);
+        const std::int64_t b = ticksNow();
+        if (best < 0 || b - a < best) {
+            best = b - a;
+            counter = a + (b - a) / 2;
+            qpc = q.QuadPart;
+        }
+    }
 }
 
-double ticksToSeconds(std::int64_t ticks) {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f.QuadPart > 0 ? static_cast<double>(ticks) / static_cast<double>(f.QuadPart) : 0.0;
+double secondsPerTick() {
+    static const double s = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        std::int64_t c0 = 0, q0 = 0, c1 = 0, q1 = 0;
+        clockPair(c0, q0);
+        Sleep(20);
+        clockPair(c1, q1);
+        return f.QuadPart > 0 && c1 > c0 ? static_cast<double>(q1 - q0) / static_cast<double>(f.QuadPart) /
+                                               static_cast<double>(c1 - c0)
+                                         : 0.0;
+    }();
+    return s;
 }
+
+double ticksToSeconds(std::int64_t ticks) { return static_cast<double>(ticks) * secondsPerTick(); }
 
 class EntryTimer {
 public:
@@ -1709,7 +1737,10 @@ TAMSEK_CONTROL_API void __cdecl Tamsek_SetUpdateHook(TamsekUpdateHook hook) { S(
 
 TAMSEK_CONTROL_API void __cdecl Tamsek_SetLogging(int on) { S().logging = on != 0; }
 
-TAMSEK_CONTROL_API void __cdecl Tamsek_SetTiming(int on) { T().on = on != 0; }
+TAMSEK_CONTROL_API void __cdecl Tamsek_SetTiming(int on) {
+    if (on) secondsPerTick();  // measured before the first timed call, not inside one
+    T().on = on != 0;
+}
 
 TAMSEK_CONTROL_API void __cdecl Tamsek_ResetTiming(void) {
     const bool on = T().on;

@@ -109,9 +109,11 @@
 //                           updates of the current bar so far (null: none).
 // Tamsek_SetLogging         on (default) / off; counts and violations are always kept.
 // Tamsek_SetTiming          on / off (default; Tamsek_Reset turns it off): each entry call
-//                           adds its wall-clock time (QueryPerformanceCounter) to its entry;
-//                           a call made from inside another (the update hook) counts for the
-//                           outer one. Tamsek_ResetTiming clears the totals, not the switch.
+//                           adds its wall-clock time to its entry, read from the processor's
+//                           time-stamp counter (a few ns a read; its rate is measured against
+//                           QueryPerformanceCounter over 20 ms when timing is first switched
+//                           on); a call made from inside another (the update hook) counts for
+//                           the outer one. Tamsek_ResetTiming clears the totals, not the switch.
 // Tamsek_GetSecondsInside   seconds spent inside entry calls while timing was on.
 // Tamsek_GetTimingJson      {"seconds": s, "entries": {name: {"calls": n, "seconds": s}}},
 //                           entries timed at least once; free with Tamsek_FreeString.

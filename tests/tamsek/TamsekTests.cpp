@@ -797,4 +797,33 @@ TEST_F(TamsekTest, TimingIsOffByDefaultAndTimesOuterCallsOnly) {
     EXPECT_EQ(json::parse(ctl->timingJson())["entries"], json::object());
 }
 
+// The time counted is the call's wall-clock time: a call that the update hook holds for
+// 30 ms counts at least that and no more than the time measured around it.
+double WallSeconds() {
+    LARGE_INTEGER f, v;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&v);
+    return static_cast<double>(v.QuadPart) / static_cast<double>(f.QuadPart);
+}
+constexpr double HeldSeconds = 0.03;
+void __cdecl HoldingHook(int) {
+    const double t0 = WallSeconds();
+    while (WallSeconds() - t0 < HeldSeconds) {
+    }
+}
+
+TEST_F(TamsekTest, TimingCountsTheWallClockTimeOfACall) {
+    ctl->SetTiming(1);
+    Str<255> caption("timed");
+    fn<PercentInitFn>("PcbApi_Percent_Init")(&caption, 1);
+    ctl->ResetTiming();
+    ctl->SetUpdateHook(&HoldingHook);
+    const double t0 = WallSeconds();
+    fn<NoArgFn>("PcbApi_Percent_Update")();
+    const double around = WallSeconds() - t0;
+    ctl->SetUpdateHook(nullptr);
+    EXPECT_GE(ctl->GetSecondsInside(), HeldSeconds * 0.999);
+    EXPECT_LE(ctl->GetSecondsInside(), around * 1.001);
+}
+
 }  // namespace
