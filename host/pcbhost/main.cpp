@@ -449,6 +449,7 @@ int Session(const std::string& dir) {
                 args.push_back(line);
                 line.clear();
             }
+            if (!line.empty()) args.push_back(line);  // a last line without its end
             std::fclose(in);
         }
         std::vector<char*> argv;
