@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CountedString.h"
+#include "FaultReport.h"
 #include "HostPaths.h"
 #include "importer/InputFile.h"
 #include "tamsek/TamsekControl.h"
@@ -552,6 +553,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hostsupport::InstallFaultReport();
     _setmode(_fileno(stdout), _O_BINARY);
     try {
         return Run(argc, argv);

@@ -30,6 +30,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "FaultReport.h"
 #include "Modules.h"
 #include "classlib/ClassLib.h"
 #include "classlib/StdCtrls.h"
@@ -199,6 +200,7 @@ bool Shoot(const char* Out, json& Description) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hostsupport::InstallFaultReport();
     if (argc != 2) {
         std::fprintf(stderr, "usage: dialogshot OUT.png\n");
         return 2;

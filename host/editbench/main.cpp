@@ -25,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FaultReport.h"
 #include "classlib/ClassLib.h"
 #include "dialogs/XPEdits2.h"
 #include "dialogs/XPUtils.h"
@@ -138,6 +139,7 @@ int Number(const char* S, const char* What, int Least) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    hostsupport::InstallFaultReport();
     int Pairs = 3, WindowChars = 100, Length = 10000;
     bool TypeAll = false;
     for (int I = 1; I < argc; ++I) {

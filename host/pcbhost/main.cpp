@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BoxAnswerer.h"
+#include "FaultReport.h"
 #include "HostPaths.h"
 #include "HostClient.h"
 #include "skin/GlobalBuffer.h"
@@ -481,6 +482,7 @@ int Session(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hostsupport::InstallFaultReport();
     _setmode(_fileno(stdout), _O_BINARY);
     gOut = stdout;
     AllocateGlobalBuffer();
