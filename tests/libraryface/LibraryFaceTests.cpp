@@ -37,7 +37,7 @@ std::vector<std::uint8_t> Counted(const std::string& s) {
     return v;
 }
 
-// A design with a record of every kind of pass: primitives, a free text, a component.
+// A design with a record for every pass of the import: primitives, a free text, a component.
 std::string WriteDesign() {
     char dir[MAX_PATH], path[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
@@ -55,6 +55,7 @@ std::string WriteDesign() {
     return path;
 }
 
+// The design in a file of its own, imported through the export.
 class ImportFile {
 public:
     ImportFile() : path_(WriteDesign()), name_(Counted(path_)), reserved_(Counted("")) {}
@@ -85,21 +86,23 @@ std::size_t ForEveryAllocation(Call call, Check check) {
     }
 }
 
+// No editor library is loaded: every editor call answers its default and the import runs to
+// its end, as in a host without one.
 TEST(LibraryFace, AnImportThatThrowsAnswersFalseAndTheNextImportWorks) {
     hostclient::SetExistOverride(hostclient::ExistReal);
     ASSERT_TRUE(Attach());
     const ImportFile import;
-    const std::size_t steps =
-        ForEveryAllocation([&] { return import(); }, [&](std::size_t n, bool struck, std::uint8_t answer, allocseam::Recording& allocations) {
-            const std::size_t left = allocations.LiveCount();  // before the text below is made
-            const std::string when = "allocation " + std::to_string(n) + (struck ? " failed" : " not reached");
-            EXPECT_EQ(answer, struck ? 0 : 1) << when;
-            if (!struck) return;
-            // The import has cleaned up by the time it answers, and the next one runs.
-            EXPECT_EQ(left, 0u) << when;
-            EXPECT_EQ(import(), 1) << "after " << when;
-        });
-    EXPECT_GT(steps, 0u);
+    auto call = [&] { return import(); };
+    auto check = [&](std::size_t n, bool struck, std::uint8_t answer, allocseam::Recording& allocations) {
+        const std::size_t left = allocations.LiveCount();  // before the text below is made
+        const std::string when = "allocation " + std::to_string(n) + (struck ? " failed" : " not reached");
+        EXPECT_EQ(answer, struck ? 0 : 1) << when;
+        if (!struck) return;
+        // The import has cleaned up by the time it answers, and the next one runs.
+        EXPECT_EQ(left, 0u) << when;
+        EXPECT_EQ(import(), 1) << "after " << when;
+    };
+    EXPECT_GT(ForEveryAllocation(call, check), 0u);
     Detach();
 }
 
@@ -110,47 +113,53 @@ struct Routine {
     std::uint8_t before[Rt_forms::PatchSize];
 };
 
-std::vector<Routine> PatchedRoutines() {
-    using namespace classlib;
-    std::vector<Routine> routines = {
-        {"InsertControl", reinterpret_cast<const void*>(&TWinControl::InsertControl), {}},
-        {"CMShowingChanged",
-         reinterpret_cast<const void*>(TCustomForm::ClassRecord.FindOwnHandler(CM_SHOWINGCHANGED)), {}},
-        {"OpenDialogHookProc", reinterpret_cast<const void*>(&OpenDialogHookProc), {}},
-        {"DoExecute", reinterpret_cast<const void*>(&TOpenDialog::DoExecute), {}},
-    };
-    for (Routine& r : routines) std::memcpy(r.before, r.address, Rt_forms::PatchSize);
+std::vector<Routine>& Routines() {
+    static std::vector<Routine> routines;
     return routines;
 }
 
+class RoutinesEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        using namespace classlib;
+        Routines() = {
+            {"InsertControl", reinterpret_cast<const void*>(&TWinControl::InsertControl), {}},
+            {"CMShowingChanged",
+             reinterpret_cast<const void*>(TCustomForm::ClassRecord.FindOwnHandler(CM_SHOWINGCHANGED)), {}},
+            {"OpenDialogHookProc", reinterpret_cast<const void*>(&OpenDialogHookProc), {}},
+            {"DoExecute", reinterpret_cast<const void*>(&TOpenDialog::DoExecute), {}},
+        };
+        for (Routine& r : Routines()) std::memcpy(r.before, r.address, Rt_forms::PatchSize);
+    }
+};
+const auto* const Env = testing::AddGlobalTestEnvironment(new RoutinesEnvironment);
+
 TEST(LibraryFace, ALoadThatFailsWhileTheModulesInitializeUndoesWhatItMade) {
-    const std::vector<Routine> routines = PatchedRoutines();
     auto unpatched = [&](const char* when) {
         EXPECT_FALSE(Rt_forms::PatchesInstalled) << when;
-        for (const Routine& r : routines)
+        for (const Routine& r : Routines())
             EXPECT_EQ(std::memcmp(r.address, r.before, Rt_forms::PatchSize), 0) << r.name << " " << when;
     };
-    const std::size_t steps =
-        ForEveryAllocation(Attach, [&](std::size_t n, bool struck, BOOL loaded, allocseam::Recording& allocations) {
-            const std::size_t left = allocations.LiveCount();  // before the text below is made
-            const bool list = allocations.Live(Rt_Param::ParameterList);
-            const bool buffer = allocations.Live(Rt_Param::ParameterBuffer);
-            const bool wildCard = allocations.Live(Rt_Util::WildCard);
-            const std::string when = "allocation " + std::to_string(n) + (struck ? " failed" : " not reached");
-            if (!struck) {
-                EXPECT_TRUE(loaded) << when;
-                if (loaded) Detach();
-                return;
-            }
-            EXPECT_FALSE(loaded) << when;
-            EXPECT_FALSE(list) << "ParameterList, " << when;
-            EXPECT_FALSE(buffer) << "ParameterBuffer, " << when;
-            EXPECT_FALSE(wildCard) << "WildCard, " << when;
-            EXPECT_EQ(left, 0u) << when;
-            unpatched(when.c_str());
+    auto check = [&](std::size_t n, bool struck, BOOL loaded, allocseam::Recording& allocations) {
+        const std::size_t left = allocations.LiveCount();  // before the text below is made
+        const bool list = allocations.Live(Rt_Param::ParameterList);
+        const bool buffer = allocations.Live(Rt_Param::ParameterBuffer);
+        const bool wildCard = allocations.Live(Rt_Util::WildCard);
+        const std::string when = "allocation " + std::to_string(n) + (struck ? " failed" : " not reached");
+        if (!struck) {
+            EXPECT_TRUE(loaded) << when;
             if (loaded) Detach();
-        });
-    EXPECT_GT(steps, 0u);
+            return;
+        }
+        EXPECT_FALSE(loaded) << when;
+        EXPECT_FALSE(list) << "ParameterList, " << when;
+        EXPECT_FALSE(buffer) << "ParameterBuffer, " << when;
+        EXPECT_FALSE(wildCard) << "WildCard, " << when;
+        EXPECT_EQ(left, 0u) << when;
+        unpatched(when.c_str());
+        if (loaded) Detach();
+    };
+    EXPECT_GT(ForEveryAllocation(Attach, check), 0u);
 
     // Afterwards a load and an unload work as ever.
     allocseam::Recording allocations;
