@@ -30,6 +30,21 @@ HINSTANCE Self() { return GetModuleHandleA(nullptr); }
 BOOL Attach() { return DllMain(Self(), DLL_PROCESS_ATTACH, nullptr); }
 void Detach() { DllMain(Self(), DLL_PROCESS_DETACH, nullptr); }
 
+// Loaded for a scope, as a host holds the library; unloaded also when a test stops early.
+class Loaded {
+public:
+    Loaded() : loaded_(Attach() != FALSE) {}
+    ~Loaded() {
+        if (loaded_) Detach();
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+    bool ok() const { return loaded_; }
+
+private:
+    bool loaded_;
+};
+
 std::vector<std::uint8_t> Counted(const std::string& s) {
     std::vector<std::uint8_t> v(s.size() + 1);
     v[0] = static_cast<std::uint8_t>(s.size());
@@ -90,7 +105,8 @@ std::size_t ForEveryAllocation(Call call, Check check) {
 // its end, as in a host without one.
 TEST(LibraryFace, AnImportThatThrowsAnswersFalseAndTheNextImportWorks) {
     hostclient::SetExistOverride(hostclient::ExistReal);
-    ASSERT_TRUE(Attach());
+    const Loaded library;
+    ASSERT_TRUE(library.ok());
     const ImportFile import;
     auto call = [&] { return import(); };
     auto check = [&](std::size_t n, bool struck, std::uint8_t answer, allocseam::Recording& allocations) {
@@ -103,7 +119,6 @@ TEST(LibraryFace, AnImportThatThrowsAnswersFalseAndTheNextImportWorks) {
         EXPECT_EQ(import(), 1) << "after " << when;
     };
     EXPECT_GT(ForEveryAllocation(call, check), 0u);
-    Detach();
 }
 
 // The routines that the dialog module patches, and their first bytes before any load.
