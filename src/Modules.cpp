@@ -56,7 +56,16 @@ std::size_t InitializedCount = 0;
 void InitializeAll() {
     while (InitializedCount < ModuleCount) {
         const ModuleEntry& m = ModuleList[InitializedCount];
-        if (m.initialize) m.initialize();
+        if (m.initialize) {
+            // One that throws part way (memory exhausted) is finalized at once, which frees
+            // what it had made; those before it are left for the caller's FinalizeAll.
+            try {
+                m.initialize();
+            } catch (...) {
+                if (m.finalize) m.finalize();
+                throw;
+            }
+        }
         ++InitializedCount;
     }
 }

@@ -1,6 +1,7 @@
 #include "classlib/Dialogs.h"
 
 #include <cstring>
+#include <memory>
 
 #include "classlib/StdCtrls.h"
 
@@ -83,12 +84,13 @@ SIZE TextSize(TFont* Font, const std::string& Text) {
 
 TForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
     if (!Buttons.Empty()) throw EInvalidOperation("Message dialogs of this class library have no buttons");
-    auto* form = Create<TMessageForm>(nullptr, 0);
+    // Held until it is whole: a step below that throws (memory exhausted) frees it.
+    std::unique_ptr<TMessageForm> form(Create<TMessageForm>(nullptr, 0));
     const char* caption = Captions[DlgType];
     form->SetCaption(caption ? caption : Application()->Title);
-    auto* label = Create<TLabel>(form);
+    auto* label = Create<TLabel>(form.get());
     label->SetName("Message");
-    label->SetParent(form);
+    label->SetParent(form.get());
     label->SetCaption(Msg);
     constexpr int Margin = 8;
     SIZE text = TextSize(label->Font(), Msg);
@@ -98,7 +100,7 @@ TForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
     RECT r{0, 0, text.cx + 2 * Margin, text.cy + 2 * Margin};
     AdjustWindowRectEx(&r, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE);
     form->SetBounds(0, 0, r.right - r.left, r.bottom - r.top);
-    return form;
+    return form.release();
 }
 
 }  // namespace classlib

@@ -154,21 +154,29 @@ bool CLASSLIB_CALL RememberDialogMonitor(TOpenDialog* Self, TOpenFileNameFunc Di
 void InstallCodePatches() {
     // Over a patch in place, the jump would be saved as the routine's bytes.
     if (PatchesInstalled || IsRunningInIde()) return;
-    InstallCodePatch(Target(&TWinControl::InsertControl), Code(&SkinInsertedControl), InsertControlPatch);
+    try {
+        InstallCodePatch(Target(&TWinControl::InsertControl), Code(&SkinInsertedControl), InsertControlPatch);
 
-    ShowingChangedHandler = FindMessageHandler(&TCustomForm::ClassRecord);
-    if (ShowingChangedHandler) {
-        InstallCodePatch(Target(ShowingChangedHandler), Code(&CenterMessageDialog), ShowingChangedPatch);
-        // Made after the insertion patch: it passes through it, finds no server dialog and
-        // only inserts.
-        std::unique_ptr<TForm> probe(CreateMessageDialog("", mtCustom, TMsgDlgButtons{}));
-        MessageFormClass = probe->ClassType();
-    }
+        ShowingChangedHandler = FindMessageHandler(&TCustomForm::ClassRecord);
+        if (ShowingChangedHandler) {
+            InstallCodePatch(Target(ShowingChangedHandler), Code(&CenterMessageDialog), ShowingChangedPatch);
+            // Made after the insertion patch: it passes through it, finds no server dialog and
+            // only inserts.
+            std::unique_ptr<TForm> probe(CreateMessageDialog("", mtCustom, TMsgDlgButtons{}));
+            MessageFormClass = probe->ClassType();
+        }
 
-    OpenDialogHook = CaptureOpenDialogHook();
-    if (OpenDialogHook) {
-        InstallCodePatch(Target(OpenDialogHook), Code(&OpenDialogHookReplacement), OpenDialogHookPatch);
-        InstallCodePatch(Target(&TOpenDialog::DoExecute), Code(&RememberDialogMonitor), DoExecutePatch);
+        OpenDialogHook = CaptureOpenDialogHook();
+        if (OpenDialogHook) {
+            InstallCodePatch(Target(OpenDialogHook), Code(&OpenDialogHookReplacement), OpenDialogHookPatch);
+            InstallCodePatch(Target(&TOpenDialog::DoExecute), Code(&RememberDialogMonitor), DoExecutePatch);
+        }
+    } catch (...) {
+        // Memory exhausted part way: the patches made so far go back, or the next install
+        // would save their jumps as the routines' bytes.
+        PatchesInstalled = true;
+        RemoveCodePatches();
+        throw;
     }
     PatchesInstalled = true;
 }

@@ -108,8 +108,9 @@ extern HMONITOR RememberedMonitor;
 extern bool PatchesInstalled;
 
 // At the dialog module's load and unload. Installing does nothing while the patches are
-// installed. A patch whose bytes cannot be put back at removal keeps its record, and the
-// patches count as installed until a later removal puts them all back.
+// installed; an install that throws part way removes what it had patched before passing
+// the exception on. A patch whose bytes cannot be put back at removal keeps its record,
+// and the patches count as installed until a later removal puts them all back.
 void InstallCodePatches();
 void RemoveCodePatches();
 

@@ -217,6 +217,9 @@ TEST_F(HelpFolderTest, IdFileLines) {
         {"an alias after the first comma", "Dlg_A=x,Srv:Topic\r\n", "Dlg_A", 88, true},
         {"-3 refers to alias number 2",
          "K1=x,Nowhere:One\r\nK2=x,Nowhere:Two\r\nK3=x,Srv:Topic\r\nDlg_A=-3\r\n", "Dlg_A", 88, true},
+        {"-$3 refers to alias number 2 as well",
+         "K1=x,Nowhere:One\r\nK2=x,Nowhere:Two\r\nK3=x,Srv:Topic\r\nDlg_A=-$3\r\n", "Dlg_A", 88, true},
+        {"-0x1 refers to alias number 0", "K1=x,Srv:Topic\r\nDlg_A=-0x1\r\n", "Dlg_A", 88, true},
         {"an alias number beyond the list", "K1=x,Srv:Topic\r\nDlg_A=-3\r\n", "Dlg_A", 0, false},
         {"the first alias number past the list", "K1=x,Srv:Topic\r\nDlg_A=-2\r\n", "Dlg_A", 0, false},
         {"an alias text that occurs twice gets two numbers",
@@ -431,7 +434,7 @@ struct F1Case {
     const char* name;
     std::vector<const char*> main, whatsThis;  // lines of Sample.id and Samplewth.id
     int focus;                                 // index into the fixture's controls
-    bool noActivePage;
+    int activePage;                            // of Tabs; PageB (1) in the fixture
     const char* file;
     ULONG_PTR context;
 };
@@ -441,32 +444,36 @@ struct F1Case {
 // below a candidate without a key; the form's own key last.
 TEST_F(HelpFormTest, F1PicksItsCandidateFromTheFocus) {
     enum { Edit1, Edit2, Edit4, Tabs, Form, Edit6 };
+    enum { NoPage = -1, FirstPage, SecondPage };
     const F1Case cases[] = {
-        {"a control in a frame takes the frame's key", {"Dlg_Parts1=21", "Dlg_MainForm=5"}, {}, Edit2, false,
+        {"a control in a frame takes the frame's key", {"Dlg_Parts1=21", "Dlg_MainForm=5"}, {}, Edit2, SecondPage,
          "Sample.hlp", 21},
-        {"a frame without a key falls back to the form's", {"Dlg_MainForm=5"}, {}, Edit2, false, "Sample.hlp", 5},
+        {"a frame without a key falls back to the form's", {"Dlg_MainForm=5"}, {}, Edit2, SecondPage, "Sample.hlp", 5},
         {"a control outside containers takes the form's first container child", {"Dlg_Parts1=21", "Dlg_MainForm=5"},
-         {"Dlg_PageB=77"}, Edit1, false, "Sample.hlp", 21},
+         {"Dlg_PageB=77"}, Edit1, SecondPage, "Sample.hlp", 21},
         {"the first container child decides even without a key", {"Dlg_MainForm=5"}, {"Dlg_Tabs=66", "Dlg_PageB=77"},
-         Edit1, false, "Sample.hlp", 5},
-        {"the tab control gives its active page", {"Dlg_MainForm=5"}, {"Dlg_Tabs=66", "Dlg_PageB=77"}, Tabs, false,
-         "Samplewth.hlp", 77},
+         Edit1, SecondPage, "Sample.hlp", 5},
+        {"the tab control gives its active page", {"Dlg_MainForm=5"}, {"Dlg_Tabs=66", "Dlg_PageB=77"}, Tabs,
+         SecondPage, "Samplewth.hlp", 77},
+        {"the tab control gives its first page too", {"Dlg_MainForm=5"},
+         {"Dlg_Tabs=66", "Dlg_PageA=73", "Dlg_PageB=77"}, Tabs, FirstPage, "Samplewth.hlp", 73},
         {"a tab control without an active page gives the form", {"Dlg_MainForm=5"}, {"Dlg_Tabs=66", "Dlg_PageB=77"},
-         Tabs, true, "Sample.hlp", 5},
-        {"a control on a page takes the page", {"Dlg_MainForm=5"}, {"Dlg_PageB=77"}, Edit4, false, "Samplewth.hlp", 77},
-        {"the form itself", {"Dlg_MainForm=5"}, {}, Form, false, "Sample.hlp", 5},
+         Tabs, NoPage, "Sample.hlp", 5},
+        {"a control on a page takes the page", {"Dlg_MainForm=5"}, {"Dlg_PageB=77"}, Edit4, SecondPage,
+         "Samplewth.hlp", 77},
+        {"the form itself", {"Dlg_MainForm=5"}, {}, Form, SecondPage, "Sample.hlp", 5},
         {"a frame without a key gives the container with one inside it", {"Dlg_MainForm=5"}, {"Dlg_Sheet1=61"}, Edit2,
-         false, "Samplewth.hlp", 61},
+         SecondPage, "Samplewth.hlp", 61},
         {"a control on a class-library tab sheet takes the sheet", {"Dlg_Parts1=21", "Dlg_MainForm=5"},
-         {"Dlg_Sheet1=61"}, Edit6, false, "Samplewth.hlp", 61},
+         {"Dlg_Sheet1=61"}, Edit6, SecondPage, "Samplewth.hlp", 61},
         {"a keyless first container child gives what lies below it", {"Dlg_MainForm=5"}, {"Dlg_Sheet1=61"}, Edit1,
-         false, "Samplewth.hlp", 61},
+         SecondPage, "Samplewth.hlp", 61},
         {"containers below a child that is none are not looked at", {"Dlg_Parts1=21", "Dlg_MainForm=5"},
-         {"Dlg_Buried=62"}, Edit1, false, "Sample.hlp", 21},
-        {"an alias opens its module's file", {"Dlg_Parts1=x,Srv:Topic", "Dlg_MainForm=5"}, {}, Edit2, false,
+         {"Dlg_Buried=62"}, Edit1, SecondPage, "Sample.hlp", 21},
+        {"an alias opens its module's file", {"Dlg_Parts1=x,Srv:Topic", "Dlg_MainForm=5"}, {}, Edit2, SecondPage,
          "Srv.hlp", 88},
         {"an alias that finds nothing gives the form's key in its own file", {"Dlg_Parts1=x,Srv:Gone", "Dlg_MainForm=5"},
-         {}, Edit2, false, "Sample.hlp", 5},
+         {}, Edit2, SecondPage, "Sample.hlp", 5},
     };
     for (const F1Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -480,7 +487,7 @@ TEST_F(HelpFormTest, F1PicksItsCandidateFromTheFocus) {
         Write("Samplewth.id", whatsThisLines);
         WriteServerHelp({"Srv_Topic=88"});
         hostclient::SetHelpAlias("Srv:Gone", "C:\\Server\\Srv.dll");
-        if (c.noActivePage) tabs->SetActivePage(nullptr);
+        tabs->SetActivePageIndex(c.activePage);
         TWinControl* focus[] = {edit1, edit2, edit4, tabs, form, edit6};
         PressF1(focus[c.focus]);
         EXPECT_EQ(HelpCalls, std::vector<HelpCall>{Context(c.file, c.context)});

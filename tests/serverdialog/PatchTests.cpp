@@ -147,16 +147,31 @@ class TOwnMessageForm : public TMessageForm {
 };
 DEFINE_CLASS(TOwnMessageForm)
 
-TEST_P(SecondMonitor, MessageDialogsOpenCentredOnTheActiveMonitor) {
-    TForm* const boxes[] = {CreateMessageDialog("Saved.", mtInformation, TMsgDlgButtons{}),
-                            Create<TOwnMessageForm>(nullptr, 0)};
-    boxes[1]->SetBounds(0, 0, 300, 120);
-    for (TForm* box : boxes) {
+// Centred on the active monitor, and shown in the window state each box has; the position
+// is read from the window's normal placement, which a maximized or minimized box keeps.
+TEST_P(SecondMonitor, MessageDialogsOpenCentredOnTheActiveMonitorInTheirWindowState) {
+    struct Case {
+        bool ownClass;  // a class derived from the message dialogs'
+        TWindowState state;
+    };
+    const Case cases[] = {{false, wsNormal}, {false, wsMaximized}, {false, wsMinimized}, {true, wsNormal}};
+    for (const Case& c : cases) {
+        TForm* box = c.ownClass ? Create<TOwnMessageForm>(nullptr, 0)
+                                : CreateMessageDialog("Saved.", mtInformation, TMsgDlgButtons{});
+        if (c.ownClass) box->SetBounds(0, 0, 300, 120);
+        const std::string what = std::string(box->ClassName()) + "/" + std::to_string(c.state);
+        const int width = box->Width(), height = box->Height();
+        box->SetWindowState(c.state);
         box->Show();
         testsupport::PumpMessages();
-        EXPECT_EQ(box->Left(), (Second.left + Second.right - box->Width()) / 2) << box->ClassName();
-        EXPECT_EQ(box->Top(), (Second.top + Second.bottom - box->Height()) / 2) << box->ClassName();
-        EXPECT_TRUE(IsWindowVisible(box->Handle())) << box->ClassName();
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        ASSERT_TRUE(GetWindowPlacement(box->Handle(), &placement)) << what;
+        EXPECT_EQ(placement.rcNormalPosition.left, (Second.left + Second.right - width) / 2) << what;
+        EXPECT_EQ(placement.rcNormalPosition.top, (Second.top + Second.bottom - height) / 2) << what;
+        EXPECT_TRUE(IsWindowVisible(box->Handle())) << what;
+        EXPECT_EQ(IsZoomed(box->Handle()) != FALSE, c.state == wsMaximized) << what;
+        EXPECT_EQ(IsIconic(box->Handle()) != FALSE, c.state == wsMinimized) << what;
         delete box;
     }
 
