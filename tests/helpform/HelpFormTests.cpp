@@ -100,10 +100,15 @@ protected:
     void SetUp() override {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
+        // A crashed earlier run of the same process id may have left its folder behind.
         static int serial = 0;
-        host = std::string(temp) + "corvel_help_" + std::to_string(GetCurrentProcessId()) + "_" +
-               std::to_string(++serial) + "\\";
-        ASSERT_TRUE(CreateDirectoryA(host.c_str(), nullptr));
+        bool made = false;
+        do {
+            host = std::string(temp) + "corvel_help_" + std::to_string(GetCurrentProcessId()) + "_" +
+                   std::to_string(++serial) + "\\";
+            made = CreateDirectoryA(host.c_str(), nullptr);
+        } while (!made && GetLastError() == ERROR_ALREADY_EXISTS);
+        ASSERT_TRUE(made);
         ASSERT_TRUE(CreateDirectoryA((host + "Help").c_str(), nullptr));
         classlib::SystemCalls.HostFolder = host.c_str();
         classlib::SystemCalls.WinHelpA = RecordingWinHelp;
