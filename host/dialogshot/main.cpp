@@ -6,8 +6,9 @@
 // pixels from its top-left corner, each rectangle as [left, top, right, bottom]:
 //   {"file": ..., "width": W, "height": H, "client": [...], "caption": [...],
 //    "label": [...], "checkBox": [...], "groupBox": [...], "groupEdit": [...],
-//    "dialogEdit": [...], "frame": [...]}
-// "caption" is the title bar, with its buttons.
+//    "dialogEdit": [...], "frame": [...], "frameEdit": [...]}
+// "caption" is the title bar, with its buttons. The mouse pointer is moved off the dialog
+// first: an edit under it would show its mouse-over look in the picture.
 #include <windows.h>
 
 #include <cstdint>
@@ -68,6 +69,7 @@ class TShotDialog : public TServerDialog {
     XPEdits2::TCustomXPEdit* GroupEdit = nullptr;
     XPEdits2::TCustomXPEdit* DialogEdit = nullptr;
     TFrame* Frame = nullptr;
+    XPEdits2::TCustomXPEdit* FrameEdit = nullptr;
 
 protected:
     void StoredDefinition() override {
@@ -85,7 +87,7 @@ protected:
 
         Frame = Place<TFrame>(this, this, 256, 12, 120, 149);
         Place<TLabel>(this, Frame, 8, 8, 104, 34, "A frame, and an edit in it:");
-        Place<XPEdits2::TCustomXPEdit>(this, Frame, 8, 46, 104, 21, "On a frame");
+        FrameEdit = Place<XPEdits2::TCustomXPEdit>(this, Frame, 8, 46, 104, 21, "On a frame");
     }
 };
 DEFINE_CLASS(TShotDialog)
@@ -111,6 +113,34 @@ std::vector<std::uint8_t> CaptureWindow(HWND Window, int Width, int Height) {
         rgb[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
     }
     return rgb;
+}
+
+// Puts the mouse pointer on a corner of the screen that Bounds (a window's, in screen
+// coordinates) leaves free, the bottom right first: windows are placed from the top left.
+// Left where it was, at the screen's centre on a new display, it rests on the dialog, and
+// the edit under it shows its mouse-over underline, which a picture passes off as the
+// edit's normal look.
+void MovePointerOff(const RECT& Bounds) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int right = left + GetSystemMetrics(SM_CXVIRTUALSCREEN) - 1,
+              bottom = top + GetSystemMetrics(SM_CYVIRTUALSCREEN) - 1;
+    const POINT corners[] = {{right, bottom}, {left, bottom}, {right, top}, {left, top}};
+    for (const POINT& p : corners) {
+        if (PtInRect(&Bounds, p)) continue;
+        // Wine moves the display's pointer only when the position differs from the one it
+        // knows, which need not be where the pointer is (it starts at 0, 0): a step beside
+        // the corner first.
+        SetCursorPos(p.x == left ? p.x + 1 : p.x - 1, p.y);
+        if (SetCursorPos(p.x, p.y)) return;
+    }
+    std::fprintf(stderr, "dialogshot: cannot move the mouse pointer off the dialog\n");
+}
+
+// Whether the mouse pointer rests on Window.
+bool PointerOn(HWND Window) {
+    POINT p{};
+    RECT r{};
+    return GetCursorPos(&p) && GetWindowRect(Window, &r) && PtInRect(&r, p);
 }
 
 void Pump() {
@@ -153,6 +183,8 @@ bool Shoot(const char* Out, json& Description) {
     TShotDialog* d = Create<TShotDialog>(nullptr);
     bool ok = false;
     try {
+        // Centred when it was created: where it will be shown is known now.
+        MovePointerOff(d->BoundsRect());
         d->Show();
         Pump();
         HWND w = d->Handle();
@@ -169,6 +201,8 @@ bool Shoot(const char* Out, json& Description) {
         const RECT& bar = title.rcTitleBar;
         const std::vector<std::uint8_t> rgb =
             width > 0 && height > 0 ? ShootFocused(d, width, height) : std::vector<std::uint8_t>{};
+        if (PointerOn(w))
+            std::fprintf(stderr, "dialogshot: the mouse pointer rests on the dialog; what is under it looks hovered\n");
         if (rgb.empty()) {
             std::fprintf(stderr, "dialogshot: could not read the dialog's window\n");
         } else if (!stbi_write_png(Out, width, height, 3, rgb.data(), width * 3)) {
@@ -186,7 +220,8 @@ bool Shoot(const char* Out, json& Description) {
                                {"groupBox", RectOf(d->GroupBox, origin)},
                                {"groupEdit", RectOf(d->GroupEdit, origin)},
                                {"dialogEdit", RectOf(d->DialogEdit, origin)},
-                               {"frame", RectOf(d->Frame, origin)}};
+                               {"frame", RectOf(d->Frame, origin)},
+                               {"frameEdit", RectOf(d->FrameEdit, origin)}};
             ok = true;
         }
     } catch (const std::exception& e) {

@@ -174,6 +174,9 @@ void TCustomXPEdit::CMFontChanged(TMessage& Message) {
     if (FAutoSize || Height() < FTextHeight + 6) SetHeight(FTextHeight + 6);
     // The visible counts were measured in the old font; recounting also invalidates.
     SetFirstVisible(FFirstVisible);
+    // In the new font the caret may stand past the right edge, where a move to the same
+    // position would not scroll: the view follows it now, as after a move.
+    SetCaretPosition(FCaretPos);
 }
 
 // Text written from outside; an editing operation looks after the view itself.

@@ -152,6 +152,16 @@ protected:
                                            std::max(b.bottom, y + 1)};
         return b;
     }
+    // The longest stretch of one row of R that is all colour C.
+    static int LongestRowOf(const Rect& R, const Rgb& C) {
+        int longest = 0;
+        for (int y = R.top; y < R.bottom; ++y)
+            for (int x = R.left, run = 0; x < R.right; ++x) {
+                run = At(x, y) == C ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        return longest;
+    }
     // The pixels of R's top row that are not C.
     static int TopRowOtherThan(const Rect& R, const Rgb& C) {
         int n = 0;
@@ -181,7 +191,7 @@ TEST_F(DialogShot, ThePictureIsTheWholeWindowAroundTheControls) {
     EXPECT_TRUE(caption.left >= 0 && caption.top >= 0 && caption.right <= Width && caption.bottom <= client.top &&
                 caption.left < caption.right && caption.top < caption.bottom)
         << "caption " << caption << " above " << client;
-    for (const char* name : {"label", "checkBox", "groupBox", "groupEdit", "dialogEdit", "frame"}) {
+    for (const char* name : {"label", "checkBox", "groupBox", "groupEdit", "dialogEdit", "frame", "frameEdit"}) {
         const Rect r = RectOf(name);
         EXPECT_TRUE(r.left >= client.left && r.top >= client.top && r.right <= client.right &&
                     r.bottom <= client.bottom && r.left < r.right && r.top < r.bottom)
@@ -216,6 +226,29 @@ TEST_F(DialogShot, TheEditOnTheDialogIsTransparentWithBlueText) {
     EXPECT_EQ(TopRowOtherThan(edit, At(edit.left, edit.top - 1)), 0) << edit;
     EXPECT_GT(Count(edit, Rgb{0, 0, 255}), 0) << edit;
     EXPECT_EQ(Count(edit, ColorOf(classlib::clHighlight)), 0) << "nothing selected in " << edit;
+}
+
+TEST_F(DialogShot, NoEditShowsTheMouseOverUnderline) {
+    // The mouse-over look underlines the text: a line in the text colour under all of it.
+    // No stroke of a letter is as long as the line of text is high.
+    const struct {
+        const char* Name;
+        classlib::TColor Text;
+    } Edits[] = {
+        {"groupEdit", classlib::clWindowText},
+        {"dialogEdit", classlib::clBlue},
+        {"frameEdit", classlib::clWindowText},
+    };
+    for (const auto& E : Edits) {
+        const Rect edit = RectOf(E.Name);
+        // Inside the frames; the line of text is as high as that less the margin ring.
+        const Rect inside{edit.left + 2, edit.top + 2, edit.right - 2, edit.bottom - 2};
+        const int lineHeight = inside.bottom - inside.top - 2;
+        const Rgb text = ColorOf(E.Text);
+        ASSERT_GT(Count(inside, text), 0) << "no text in " << text << " in " << E.Name << " " << edit;
+        EXPECT_LT(LongestRowOf(inside, text), lineHeight)
+            << E.Name << " " << edit << " shows a line under its text, as with the mouse over it";
+    }
 }
 
 TEST_F(DialogShot, TheCloseButtonShowsACrossNotALetter) {

@@ -282,6 +282,27 @@ public:
     }
     // A client x that maps to boundary I: a pixel right of the boundary's drawn position.
     int XOfBoundary(int I) { return CharX(I) - 3 + 1; }
+    // How many characters of T from First fit into the text area whole.
+    int FitsFrom(const std::string& T, int First) {
+        const int Area = AreaWidth();
+        int N = 0;
+        while (First + N < int(T.size()) && Width(T.substr(First, N + 1)) <= Area) ++N;
+        return N;
+    }
+    // The smallest index from which the characters of T up to End fit into the text area.
+    int StartFittingBefore(const std::string& T, int End) {
+        const int Area = AreaWidth();
+        int I = End;
+        while (I > 0 && Width(T.substr(I - 1, End - I + 1)) <= Area) --I;
+        return I;
+    }
+    // The first visible index once the caret stands at Caret, from a view that started at
+    // First: the view moves only when the caret is outside what is fully visible.
+    int ViewFollowingCaret(const std::string& T, int First, int Caret) {
+        if (Caret < First) return Caret;
+        if (Caret > First + FitsFrom(T, First)) return StartFittingBefore(T, Caret);
+        return First;
+    }
 
     // ---- Pixels ----
     // The form and everything on it painted anew, as after uncovering.

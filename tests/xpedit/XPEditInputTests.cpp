@@ -281,6 +281,10 @@ TEST_F(XPEditInput, ADragLeftAfterATextStoredStraightIntoTheWindowMeasuresOnlyTh
     Prepare(Text, 40, 40);
     const int First = Edit->FirstVisible();
     ASSERT_GT(First, 2);
+    // The mouse comes in first, as it does: the underline's font change, which lets the
+    // view follow the caret, is over before the text is stored.
+    Mouse(WM_MOUSEMOVE, ClickX(37), ClickY);
+    ASSERT_TRUE(Edit->Font()->Style().Contains(classlib::fsUnderline));
     Mouse(WM_LBUTTONDOWN, ClickX(37), ClickY, MK_LBUTTON);
     ASSERT_EQ(Edit->CaretPos(), 37);
     // No text-changed notification: caret and view stay where they were.

@@ -235,27 +235,54 @@ TEST_F(XPEditTest, EmptyingTheViewAtTheCaretBringsTheTextBeforeItBack) {
     }
 }
 
-TEST_F(XPEditTest, AFontChangeRecountsTheView) {
-    struct Case {
-        int FromHeight, ToHeight;
-    };
-    const Case Cases[] = {{-11, -24}, {-24, -11}};
+// The view is recounted in the new font and follows the caret as after a move, wherever
+// the caret stood; End, Home and the arrows then move from there as after any change.
+TEST_F(XPEditTest, AFontChangeRecountsTheViewAroundTheCaret) {
     const std::string Text = "abcdefghijklmnopqrstuvwxyz";
+    const int End = int(Text.size()), Middle = End / 2;
+    struct Case {
+        int FromHeight, ToHeight, Caret;
+        bool PastTheEdge;  // the new font puts the caret beyond the fully visible characters
+    };
+    const Case Cases[] = {
+        {-11, -24, 0, false},     {-11, -24, Middle, false}, {-11, -24, Middle + 7, true},
+        {-11, -24, End, true},    {-24, -11, 0, false},      {-24, -11, Middle, false},
+        {-24, -11, End, false},
+    };
+    Edit->SetFocus();
+    ASSERT_TRUE(Edit->Focused());
     for (const Case& C : Cases) {
+        const std::string What =
+            std::to_string(C.FromHeight) + " to " + std::to_string(C.ToHeight) + ", caret " + std::to_string(C.Caret);
         Edit->Font()->SetHeight(C.FromHeight);
-        Prepare(Text, 0, 0);
+        Prepare(Text, C.Caret, C.Caret);
+        const int FirstBefore = Edit->FirstVisible();
         Edit->Font()->SetHeight(C.ToHeight);
-        int Fully = 0;
-        while (Fully < int(Text.size()) && Width(Text.substr(0, Fully + 1)) <= AreaWidth()) ++Fully;
-        EXPECT_EQ(Edit->FullyVisibleChars(), Fully) << C.FromHeight << " to " << C.ToHeight;
-        EXPECT_EQ(Edit->VisibleChars(), std::min<int>(Fully + 1, int(Text.size())))
-            << C.FromHeight << " to " << C.ToHeight;
-        // End then keeps the caret inside the text area.
-        Key(VK_END);
-        const int First = Edit->FirstVisible();
-        EXPECT_LE(Width(Text.substr(First)), AreaWidth()) << C.FromHeight << " to " << C.ToHeight;
-        if (First > 0) {
-            EXPECT_GT(Width(Text.substr(First - 1)), AreaWidth()) << C.FromHeight << " to " << C.ToHeight;
+        ASSERT_EQ(C.Caret > FirstBefore + FitsFrom(Text, FirstBefore), C.PastTheEdge) << What;
+
+        // The view as a caret move to Caret from First leaves it, counted in the new font,
+        // with the system caret where the text before it ends.
+        const auto ExpectView = [&](int Caret, int First, const std::string& After) {
+            EXPECT_EQ(Edit->CaretPos(), Caret) << What << After;
+            EXPECT_EQ(Edit->FirstVisible(), ViewFollowingCaret(Text, First, Caret)) << What << After;
+            const int Now = Edit->FirstVisible(), Fully = FitsFrom(Text, Now);
+            EXPECT_EQ(Edit->FullyVisibleChars(), Fully) << What << After;
+            EXPECT_EQ(Edit->VisibleChars(), std::min(Fully + 1, End - Now)) << What << After;
+            EXPECT_LE(Now, Caret) << What << After;
+            EXPECT_LE(Width(Text.substr(Now, Caret - Now)), AreaWidth()) << What << After;
+            POINT P;
+            GetCaretPos(&P);
+            EXPECT_EQ(P.x, CharX(Caret)) << What << After;
+        };
+        ExpectView(C.Caret, FirstBefore, "");
+        const struct {
+            WORD Key;
+            int Caret;
+        } Moves[] = {{VK_END, End}, {VK_LEFT, End - 1}, {VK_HOME, 0}, {VK_RIGHT, 1}};
+        for (const auto& M : Moves) {
+            const int First = Edit->FirstVisible();
+            Key(M.Key);
+            ExpectView(M.Caret, First, ", after key " + std::to_string(M.Key));
         }
     }
 }
