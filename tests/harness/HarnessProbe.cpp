@@ -56,6 +56,16 @@ HWND CreateProbeWindow(WNDPROC procedure) {
                          nullptr);
 }
 
+LRESULT CALLBACK CatchOnCreate(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_CREATE) {
+        try {
+            throw std::runtime_error("caught");
+        } catch (const std::exception&) {
+        }
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
 VOID CALLBACK WriteToNullOnTimer(HWND, UINT, UINT_PTR, DWORD) { WriteToNull(); }
 
 LRESULT CALLBACK WriteToNullInHook(int code, WPARAM w, LPARAM l) {
@@ -91,6 +101,19 @@ void RunThread(LPTHREAD_START_ROUTINE routine) {
 TEST(Probe, Passes) { SUCCEED(); }
 
 TEST(Probe, FailsAnExpectation) { EXPECT_EQ(1, 2); }
+
+// What is handled on purpose is no crash: a C++ exception caught inside a window procedure
+// (as the class library catches its own), and a fault that system code raises and handles
+// itself.
+TEST(Probe, PassesWhatIsHandled) {
+    HWND window = CreateProbeWindow(&CatchOnCreate);
+    EXPECT_NE(window, nullptr);
+    DestroyWindow(window);
+    // Reserved, not committed: the probe's write faults inside the system's code.
+    void* reserved = VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
+    EXPECT_TRUE(IsBadWritePtr(reserved, 4));
+    VirtualFree(reserved, 0, MEM_RELEASE);
+}
 
 TEST(Probe, WritesToNull) { *reinterpret_cast<volatile int*>(gNowhere) = 1; }
 

@@ -65,6 +65,7 @@ stopped='(; still running [0-9]+s later, stopped)?'
 cases="
 Passes@0@
 FailsAnExpectation@1@
+PassesWhatIsHandled@0@
 WritesToNull@nonzero@$crashed in Probe\.WritesToNull: $null $exe
 WritesToNullInAWorkerThread@nonzero@$crashed in Probe\.WritesToNullInAWorkerThread: $null $exe
 WritesToNullInAWindowProcedure@nonzero@$crashed in Probe\.WritesToNullInAWindowProcedure: $null $exe
