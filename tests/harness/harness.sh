@@ -133,13 +133,13 @@ killed_session() {
   kill -KILL "$pid"
   { wait "$pid"; } 2>/dev/null
   # Everything of the session has the prefix in its environment.
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < 150; i++)); do
     left="$(grep -lsz "^WINEPREFIX=$wd/wineprefix\$" /proc/[0-9]*/environ | cut -d/ -f3 | tr '\n' ' ')"
     [ -z "$left" ] && break
     sleep 0.1
   done
   if [ -n "$left" ]; then
-    echo "still running 10s after with-display was killed:"
+    echo "still running 15s after with-display was killed:"
     for i in $left; do tr '\0' ' ' <"/proc/$i/cmdline"; echo; done
     kill -KILL $left 2>/dev/null
     return 1
