@@ -225,74 +225,125 @@ def fmt_num(x):
 
 
 def fmt_time(v):
-    """median (min-max) of seconds, in the unit of the median."""
+    """median (min-max) of seconds, in the unit of the median; "-" for none."""
+    if not v:
+        return "-"
     m, lo, hi = spread(v)
     scale, unit = next(((s, u) for s, u in TIME_UNITS if abs(m or hi) >= s), TIME_UNITS[-1])
     return f"{fmt_num(m / scale)} ({fmt_num(lo / scale)}-{fmt_num(hi / scale)}) {unit}"
 
 
 def fmt_plain(v, scale=1.0, unit=""):
+    if not v:
+        return "-"
     m, lo, hi = spread([x / scale for x in v])
     return f"{fmt_num(m)} ({fmt_num(lo)}-{fmt_num(hi)}){(' ' + unit) if unit else ''}"
 
 
+# A quiet run is left out when it blocked beyond the wall-clock time of the plug-in's file
+# calls (which wait for the wine server) by more than this share of its CPU time: that
+# blocking may have fallen inside the stand-in's timed spans, and would count there as
+# the stand-in's CPU time.
+BLOCK_SHARE = 0.01
+
+
+def derive(f):
+    """The figures derived from one file's entry in pcbbench's output. A run gets "own",
+    the plug-in's own CPU time, and "left_out": None, "blocked" or "below zero"."""
+    samples = f["samples"]
+    timer = samples["timer_seconds"]
+    inside = samples["timer_inside_seconds"]
+    # A sample is the difference of two noisy batches; no cost is below nothing.
+    outside_samples = [max(0.0, t - i) for t, i in zip(timer, inside)]
+    outside = median(outside_samples)
+    runs = []
+    for x in f["runs"]:
+        cpu = x["cpu_seconds"]
+        d = {"quiet": x["quiet"], "result": x["result"], "seconds": x["seconds"], "cpu": cpu,
+             "inside": x["inside_seconds"], "files": x["file_seconds"], "entries": x["entries"],
+             "calls": sum(e["calls"] for e in x["entries"].values()),
+             "floor": x["floor_cpu_seconds"], "working_set": x["working_set"],
+             "polls": x["polls"], "poll_seconds": x["poll_seconds"]}
+        if "waited_seconds" in x:
+            d["waited"] = x["waited_seconds"]
+            # The rest of the span, to within the clock reads' few microseconds.
+            d["blocked"] = max(0.0, x["span_seconds"] - cpu - d["waited"])
+            running = cpu / (cpu + d["waited"]) if cpu > 0 else 0.0
+        else:  # no waits measured: taken as never blocking
+            d["waited"] = d["blocked"] = None
+            running = min(1.0, cpu / x["seconds"]) if x["seconds"] > 0 else 0.0
+        # The stand-in's wall-clock time, less the share of the waits for a processor that
+        # fell into it: preemption strikes a running thread anywhere alike.
+        d["inside_cpu"] = d["inside"] * running
+        d["own"] = cpu - d["inside_cpu"] - d["calls"] * outside
+        d["left_out"] = None
+        if d["quiet"]:
+            if d["blocked"] is not None and d["blocked"] - d["files"] > BLOCK_SHARE * cpu:
+                d["left_out"] = "blocked"
+            elif d["own"] < 0:
+                d["left_out"] = "below zero"
+        runs.append(d)
+    quiet = [d for d in runs if d["quiet"]]
+    return {
+        "runs": runs, "quiet": quiet, "kept": [d for d in quiet if not d["left_out"]],
+        "blocked": sum(d["left_out"] == "blocked" for d in quiet),
+        "below_zero": sum(d["left_out"] == "below zero" for d in quiet),
+        "timer": [max(0.0, t) for t in timer], "timer_below_zero": sum(t < 0 for t in timer),
+        "timer_inside": inside, "timer_outside": outside_samples,
+    }
+
+
 def times(runs):
-    """Wall-clock, CPU, waiting and blocked times of a kind of run, each a list."""
-    return {"time": [x["seconds"] for x in runs], "cpu": [x["cpu_seconds"] for x in runs],
-            "waited": [x.get("waited_seconds", 0.0) for x in runs],
-            "blocked": [x.get("blocked", 0.0) for x in runs]}
+    """Wall-clock, CPU, waiting and blocked times of some runs, each a list."""
+    return {"time": [d["seconds"] for d in runs], "cpu": [d["cpu"] for d in runs],
+            "waited": [d["waited"] or 0.0 for d in runs], "blocked": [d["blocked"] or 0.0 for d in runs],
+            "files": [d["files"] for d in runs]}
 
 
 def summarise(name, g, r, clock):
-    runs = [x for x in r["runs"] if not x["quiet"]]
-    quiet = [x for x in r["runs"] if x["quiet"]]
-    samples = r["samples"]
+    """One column of the table: the derived figures of a file and the checks of its imports."""
+    v = derive(r)
     records = r["primitives"] + r["texts"] + r["components"]
-    timer = median(samples["timer_seconds"])
-    for x in r["runs"]:
-        x["calls"] = sum(e["calls"] for e in x["entries"].values())
-        if "waited_seconds" in x:
-            x["blocked"] = x["span_seconds"] - x["cpu_seconds"] - x["waited_seconds"]
-            running = x["cpu_seconds"] / (x["cpu_seconds"] + x["waited_seconds"])
-        else:  # no wait measured: a quiet run is taken to never block
-            running = min(1.0, x["cpu_seconds"] / x["seconds"])
-        # The stand-in's wall-clock time, less the share of the waits for a processor that
-        # fell into it: preemption strikes a running thread anywhere alike.
-        x["inside_cpu"] = x["inside_seconds"] * running
-        # About half of what the timer adds to a call lies outside the timed span.
-        x["own"] = x["cpu_seconds"] - x["inside_cpu"] - x["calls"] * timer / 2
-    mid = sorted(quiet, key=lambda x: x["own"])[len(quiet) // 2]
-    creates = mid["entries"].get("PcbApi_CreateObject", {}).get("calls", 0)
+    runs = [d for d in v["runs"] if not d["quiet"]]
+    quiet, kept = v["quiet"], v["kept"]
+    mid = sorted(kept, key=lambda d: d["own"])[len(kept) // 2] if kept else None
+    every = sorted(quiet, key=lambda d: d["cpu"])[len(quiet) // 2]
+    creates = every["entries"].get("PcbApi_CreateObject", {}).get("calls", 0)
     problems = []
-    if not all(x["result"] for x in r["runs"]):
+    if not all(d["result"] for d in v["runs"]):
         problems.append("an import returned False")
     if creates != g.expected_objects():
         problems.append(f"{creates} objects created, {g.expected_objects()} expected")
     if r["lines"] != g.lines:
         problems.append(f"{r['lines']} lines read, {g.lines} written")
-    waits = "waited_seconds" in mid
-    if waits and median([x["blocked"] / x["span_seconds"] for x in quiet]) > 0.05:
-        problems.append("the quiet runs blocked: the stand-in's CPU time is taken as if they did not")
+    if not kept:
+        problems.append("every run with polls answered was left out: no own time")
+    notes = []
+    if v["timer_below_zero"]:
+        notes.append(f"{v['timer_below_zero']} of {len(v['timer'])} timer samples came out below 0 "
+                     f"(the difference of two batches), taken as 0")
     return {
         "name": name, "lines": r["lines"], "records": records, "objects": creates,
-        "runs": f"{len(runs)} / {len(quiet)}", "clock": clock, "waits": waits,
+        "runs": f"{len(runs)} / {len(quiet)}", "clock": clock, "waits": every["waited"] is not None,
         "real": times(runs), "quiet": times(quiet),
-        "rate": [records / x["seconds"] for x in runs],
-        "polls": [x["polls"] for x in runs],
-        "poll_timed": [x["poll_seconds"] / x["polls"] for x in runs if x["polls"]],
-        "poll_wall": samples["poll_seconds"], "poll_cpu": samples["poll_cpu_seconds"],
-        "ws": [x["working_set"] for x in r["runs"]],
-        "inside": [x["inside_seconds"] for x in quiet],
-        "inside_cpu": [x["inside_cpu"] for x in quiet],
-        "calls": [x["calls"] for x in quiet],
-        "timer": samples["timer_seconds"],
-        "own": [x["own"] for x in quiet],
-        "own_per_record": [x["own"] / records for x in quiet],
-        "floor": samples["floor_cpu_seconds"],
+        "left_out": f"{v['blocked']} + {v['below_zero']} of {len(quiet)}",
+        "rate": [records / d["seconds"] for d in runs],
+        "polls": [d["polls"] for d in runs],
+        "poll_timed": [d["poll_seconds"] / d["polls"] for d in runs if d["polls"]],
+        "poll_wall": r["samples"]["poll_seconds"], "poll_cpu": r["samples"]["poll_cpu_seconds"],
+        "ws": [d["working_set"] for d in v["runs"]],
+        "heap": r["heap_peak_bytes"], "heap_per_record": r["heap_peak_bytes"] / records,
+        "inside": [d["inside"] for d in kept],
+        "inside_cpu": [d["inside_cpu"] for d in kept],
+        "calls": [d["calls"] for d in kept],
+        "timer": v["timer"], "timer_inside": v["timer_inside"], "timer_outside": v["timer_outside"],
+        "own": [d["own"] for d in kept],
+        "own_per_record": [d["own"] / records for d in kept],
+        "floor": r["samples"]["floor_cpu_seconds"],
         # Against the floor sampled right before and after the run, under the same load.
-        "ratio": [x["own"] / (sum(x["floor_cpu_seconds"]) / 2) for x in quiet if sum(x["floor_cpu_seconds"]) > 0],
-        "entries": mid["entries"], "inside_mid": mid["inside_seconds"],
-        "problems": problems,
+        "ratio": [d["own"] / (sum(d["floor"]) / 2) for d in kept if sum(d["floor"]) > 0],
+        "entries": mid["entries"] if mid else {}, "inside_mid": mid["inside"] if mid else 0.0,
+        "problems": problems, "notes": notes,
     }
 
 
@@ -310,6 +361,13 @@ def print_rows(spec, rows):
             print(k.ljust(w0) + " | " + " | ".join(v.rjust(w) for v, w in zip(c, widths)))
 
 
+def fmt_bytes(n):
+    for scale, unit in ((1 << 20, "MiB"), (1 << 10, "KiB")):
+        if n >= scale:
+            return f"{fmt_num(n / scale)} {unit}"
+    return f"{fmt_num(n)} B"
+
+
 def print_table(rows):
     waits = all(r["waits"] for r in rows)
 
@@ -317,9 +375,9 @@ def print_table(rows):
         spec = [("  import time", lambda s: fmt_time(s[kind]["time"])),
                 ("  thread CPU time", lambda s: fmt_time(s[kind]["cpu"]))]
         if waits:
-            spec.append(("  waiting for a processor", lambda s: fmt_time(s[kind]["waited"])))
-        if waits and kind == "real":  # a quiet run does not block (checked in summarise)
-            spec.append(("  blocked", lambda s: fmt_time(s[kind]["blocked"])))
+            spec += [("  waiting for a processor", lambda s: fmt_time(s[kind]["waited"])),
+                     ("  blocked", lambda s: fmt_time(s[kind]["blocked"]))]
+        spec.append(("  in the plug-in's file calls, wall", lambda s: fmt_time(s[kind]["files"])))
         return spec
 
     spec = [
@@ -334,40 +392,54 @@ def print_table(rows):
         ("  each poll, as timed", lambda s: fmt_time(s["poll_timed"])),
         ("  empty-queue poll, wall (samples)", lambda s: fmt_time(s["poll_wall"])),
         ("  empty-queue poll, CPU (samples)", lambda s: fmt_time(s["poll_cpu"])),
-        ("  working set after an import", lambda s: fmt_plain(s["ws"], 1 << 20, "MiB")),
         ("polls answered by the forwarder:", None),
         *times_rows("quiet"),
-    ]
-    spec += [
+        ("  left out: blocked elsewhere + own < 0", lambda s: s["left_out"]),
+        ("the polls-answered runs kept:", None),
         ("  time inside the stand-in", lambda s: fmt_time(s["inside"])),
         ("  stand-in's CPU time", lambda s: fmt_time(s["inside_cpu"])),
-        ("  entry calls", lambda s: f"{median(s['calls']):,.0f}"),
+        ("  entry calls", lambda s: f"{median(s['calls']):,.0f}" if s["calls"] else "-"),
         ("  timer per entry call (samples)", lambda s: fmt_time(s["timer"])),
+        ("    inside the timed span (samples)", lambda s: fmt_time(s["timer_inside"])),
+        ("    outside it (samples)", lambda s: fmt_time(s["timer_outside"])),
         ("  plug-in's own CPU time", lambda s: fmt_time(s["own"])),
         ("    per record", lambda s: fmt_time(s["own_per_record"])),
-        ("reader floor, CPU (samples)", lambda s: fmt_time(s["floor"])),
-        ("own time / floor", lambda s: fmt_plain(s["ratio"])),
+        ("  reader floor, CPU (samples)", lambda s: fmt_time(s["floor"])),
+        ("  own time / floor", lambda s: fmt_plain(s["ratio"])),
+        ("memory:", None),
+        ("  working set, with the stand-in's document", lambda s: fmt_plain(s["ws"], 1 << 20, "MiB")),
+        ("  plug-in's own heap, peak in an import", lambda s: fmt_bytes(s["heap"])),
+        ("    per record", lambda s: fmt_bytes(s["heap_per_record"])),
     ]
     print_rows(spec, rows)
     print()
     print("Each figure: median (min-max) over the runs of its kind, spread over the bench's")
     print("rounds, or over the unit-cost samples taken around the runs. CPU times are the")
     print("importing thread's, from " + ", ".join(sorted({r["clock"] for r in rows})) + ".")
-    print("plug-in's own CPU time = thread CPU time - the stand-in's CPU time - half the")
-    print("  timer's cost per entry call; the stand-in's CPU time = its wall-clock time x")
-    print("  CPU / (CPU + waiting for a processor). The floor: the first line, the line")
-    print("  count and every field read once, with the importer's reader; each quiet run")
-    print("  is set against the floor sampled right before and after it.")
+    print("plug-in's own CPU time = thread CPU time - the stand-in's CPU time - entry calls x")
+    print("  the timer's cost outside the timed spans; the stand-in's CPU time = its wall-clock")
+    print("  time x CPU / (CPU + waiting for a processor). A polls-answered run is left out")
+    print("  when it blocked beyond the wall-clock time of the plug-in's file calls by more")
+    print(f"  than {BLOCK_SHARE:.0%} of its CPU time (blocking elsewhere may lie in the stand-in's spans),")
+    print("  or when its own time comes out below 0. The floor: the first line, the line count")
+    print("  and every field read once, with the importer's own reader; each run kept is set")
+    print("  against the floor sampled right before and after it. Working set: of the bench")
+    print("  process after each import; the plug-in's heap: what it held at most in blocks of")
+    print("  the C library's malloc family during one more import, above what it held before.")
     for r in rows:
         if r["clock"] != "schedstat":
             print(f"NOTE {r['name']}: thread CPU time from GetThreadTimes, in steps of 10 ms or more")
+        for n in r["notes"]:
+            print(f"NOTE {r['name']}: {n}")
         for p in r["problems"]:
             print(f"WARNING {r['name']}: {p}")
 
 
 def print_profile(row, top):
     total = row["inside_mid"]
-    print(f"\nstand-in entry points by wall-clock time, {row['name']} (median quiet run):")
+    if not row["entries"]:
+        return
+    print(f"\nstand-in entry points by wall-clock time, {row['name']} (median polls-answered run kept):")
     items = sorted(row["entries"].items(), key=lambda kv: -kv[1]["seconds"])[:top]
     for name, e in items:
         share = e["seconds"] / total * 100 if total > 0 else 0.0

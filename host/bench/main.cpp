@@ -9,10 +9,14 @@
 // path: the queue is empty during the bench either way), spread over --rounds rounds.
 // Per run: the wall-clock time around ImportFileIntoPcb, this thread's CPU time and the
 // time it waited for a processor, the wall-clock time the editor stand-in spent inside
-// its entry points, and the polls with their time. Before and after each run, --samples
-// samples each of an empty-queue PeekMessageA and of the stand-in's timer per entry
-// call, and one of the floor: the three forward passes that an import makes over the
-// file, done with the importer's own reader.
+// its entry points, the polls with their time, and the wall-clock time in the plug-in's
+// file calls (fopen, fread, fclose: the calls of the import that ask the wine server).
+// Before and after each run, --samples samples each of an empty-queue PeekMessageA and
+// of the stand-in's timer per entry call (with the part of it inside the timed spans),
+// and one of the floor: the three forward passes that an import makes over the file,
+// done with the importer's own reader. After the rounds, one more quiet import of each
+// file counts the plug-in's own heap: what it holds in blocks from the C library's
+// malloc family, at most, above what it held before the import.
 #include <windows.h>
 #include <psapi.h>
 
@@ -199,6 +203,92 @@ BOOL WINAPI CountingPeekMessageA(LPMSG msg, HWND wnd, UINT first, UINT last, UIN
     return r;
 }
 
+// The plug-in's file calls, timed by forwarders in its import address table.
+using FopenFn = FILE*(__cdecl*)(const char*, const char*);
+using FreadFn = std::size_t(__cdecl*)(void*, std::size_t, std::size_t, FILE*);
+using FcloseFn = int(__cdecl*)(FILE*);
+FopenFn gRealFopen = nullptr;
+FreadFn gRealFread = nullptr;
+FcloseFn gRealFclose = nullptr;
+std::int64_t gFileTicks = 0;
+
+std::int64_t Ticks() {
+    LARGE_INTEGER v;
+    QueryPerformanceCounter(&v);
+    return v.QuadPart;
+}
+
+FILE* __cdecl TimedFopen(const char* name, const char* mode) {
+    const std::int64_t t0 = Ticks();
+    FILE* f = gRealFopen(name, mode);
+    gFileTicks += Ticks() - t0;
+    return f;
+}
+
+std::size_t __cdecl TimedFread(void* buf, std::size_t size, std::size_t count, FILE* f) {
+    const std::int64_t t0 = Ticks();
+    const std::size_t n = gRealFread(buf, size, count, f);
+    gFileTicks += Ticks() - t0;
+    return n;
+}
+
+int __cdecl TimedFclose(FILE* f) {
+    const std::int64_t t0 = Ticks();
+    const int r = gRealFclose(f);
+    gFileTicks += Ticks() - t0;
+    return r;
+}
+
+// The plug-in's heap, counted by forwarders of the malloc family that are put into its
+// import address table for one import only, so that they cost the timed runs nothing.
+// Sizes are the C library's own (_msize), also of blocks allocated before counting began.
+using MallocFn = void*(__cdecl*)(std::size_t);
+using CallocFn = void*(__cdecl*)(std::size_t, std::size_t);
+using ReallocFn = void*(__cdecl*)(void*, std::size_t);
+using FreeFn = void(__cdecl*)(void*);
+using StrdupFn = char*(__cdecl*)(const char*);
+using MsizeFn = std::size_t(__cdecl*)(void*);
+MallocFn gRealMalloc = nullptr;
+CallocFn gRealCalloc = nullptr;
+ReallocFn gRealRealloc = nullptr;
+FreeFn gRealFree = nullptr;
+StrdupFn gRealStrdup = nullptr;
+MsizeFn gMsize = nullptr;
+std::int64_t gHeld = 0, gPeakHeld = 0;
+
+void Held(std::int64_t change) {
+    gHeld += change;
+    gPeakHeld = std::max(gPeakHeld, gHeld);
+}
+std::int64_t SizeOf(void* p) { return p ? static_cast<std::int64_t>(gMsize(p)) : 0; }
+
+void* __cdecl CountingMalloc(std::size_t n) {
+    void* p = gRealMalloc(n);
+    Held(SizeOf(p));
+    return p;
+}
+void* __cdecl CountingCalloc(std::size_t n, std::size_t size) {
+    void* p = gRealCalloc(n, size);
+    Held(SizeOf(p));
+    return p;
+}
+void* __cdecl CountingRealloc(void* p, std::size_t n) {
+    const std::int64_t old = SizeOf(p);
+    void* q = gRealRealloc(p, n);
+    if (q) Held(SizeOf(q) - old);
+    else if (n == 0) Held(-old);  // freed; a failed realloc keeps the block
+    return q;
+}
+void __cdecl CountingFree(void* p) {
+    Held(-SizeOf(p));
+    gRealFree(p);
+}
+char* __cdecl CountingStrdup(const char* s) {
+    char* p = gRealStrdup(s);
+    Held(SizeOf(p));
+    return p;
+}
+
 double TicksToSeconds(std::int64_t ticks) {
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
@@ -268,6 +358,12 @@ public:
                          &original))
             throw Failure("Corvel.dll does not import user32!PeekMessageA");
         gRealPeek = reinterpret_cast<PeekFn>(original);
+        Forward("fopen", &TimedFopen, gRealFopen);
+        Forward("fread", &TimedFread, gRealFread);
+        Forward("fclose", &TimedFclose, gRealFclose);
+        HMODULE crt = GetModuleHandleA("msvcrt.dll");
+        gMsize = crt ? reinterpret_cast<MsizeFn>(reinterpret_cast<void*>(GetProcAddress(crt, "_msize"))) : nullptr;
+        if (!gMsize) throw Failure("msvcrt.dll has no _msize");
     }
     ~Plugin() { FreeLibrary(module_); }
     Plugin(const Plugin&) = delete;
@@ -275,9 +371,40 @@ public:
 
     bool Import(const std::uint8_t* name, const std::uint8_t* reserved) const { return import_(name, reserved) != 0; }
 
+    // Puts the heap counters into the plug-in's import table (on) or the C library back.
+    void CountHeap(bool on) {
+        if (on) {
+            Forward("malloc", &CountingMalloc, gRealMalloc);
+            Forward("calloc", &CountingCalloc, gRealCalloc);
+            Forward("realloc", &CountingRealloc, gRealRealloc);
+            Forward("free", &CountingFree, gRealFree);
+            Forward("_strdup", &CountingStrdup, gRealStrdup);
+        } else {
+            Restore("malloc", gRealMalloc);
+            Restore("calloc", gRealCalloc);
+            Restore("realloc", gRealRealloc);
+            Restore("free", gRealFree);
+            Restore("_strdup", gRealStrdup);
+        }
+    }
+
 private:
     HMODULE module_ = nullptr;
     ImportFn import_ = nullptr;
+
+    template <typename Fn>
+    void Forward(const char* name, Fn forwarder, Fn& real) {
+        void* original = nullptr;
+        if (!PatchImport(module_, "msvcrt.dll", name, reinterpret_cast<void*>(forwarder), &original))
+            throw Failure(std::string("Corvel.dll does not import msvcrt!") + name);
+        real = reinterpret_cast<Fn>(original);
+    }
+    template <typename Fn>
+    void Restore(const char* name, Fn real) {
+        void* forwarder = nullptr;
+        if (!PatchImport(module_, "msvcrt.dll", name, reinterpret_cast<void*>(real), &forwarder))
+            throw Failure(std::string("cannot put msvcrt!") + name + " back into Corvel.dll");
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -362,11 +489,14 @@ void ReadPass(const char* path, FileCounts& c) {
 struct Samples {
     json pollWall = json::array(), pollCpu = json::array();  // per empty-queue poll
     json timer = json::array();                               // per timed entry call
+    json timerInside = json::array();                         // of it inside the timed span
     json floorWall = json::array(), floorCpu = json::array();
 };
 
 constexpr int PollBatch = 100;
 constexpr int TimerBatch = 50000;
+constexpr int TimerRepeats = 3;  // of each batch; the least disturbed one counts
+constexpr int EmptySpans = 10000;
 
 using StubFn = std::int32_t(__stdcall*)(void);
 
@@ -387,17 +517,23 @@ double TakeSamples(int count, const char* path, ThreadClock& clock, TamsekContro
         s.pollWall.push_back((t1 - t0) / PollBatch);
         s.pollCpu.push_back((c1.cpu - c0.cpu) / PollBatch);
 
-        // The same stub entry, timed and not: the difference is what timing adds to a call.
-        double cost[2];
-        for (int on = 0; on < 2; ++on) {
-            editor.SetTiming(on);
-            c0 = clock.Read();
-            for (int i = 0; i < TimerBatch; ++i) stub();
-            c1 = clock.Read();
-            cost[on] = (c1.cpu - c0.cpu) / TimerBatch;
-        }
+        // The same stub entry, timed and not, taking turns: the difference of the cheapest
+        // batches is what timing adds to a call. A busy sibling processor slows a batch
+        // down; it never speeds one up.
+        double cost[2] = {1e9, 1e9};
+        for (int k = 0; k < TimerRepeats; ++k)
+            for (int on = 0; on < 2; ++on) {
+                editor.SetTiming(on);
+                c0 = clock.Read();
+                for (int i = 0; i < TimerBatch; ++i) stub();
+                c1 = clock.Read();
+                cost[on] = std::min(cost[on], (c1.cpu - c0.cpu) / TimerBatch);
+            }
         editor.SetTiming(0);
         s.timer.push_back(cost[1] - cost[0]);
+        double inside = 1e9;
+        for (int k = 0; k < TimerRepeats; ++k) inside = std::min(inside, editor.TimeEmptySpans(EmptySpans));
+        s.timerInside.push_back(inside);
     }
     ThreadTimes c0 = clock.Read();
     const double t0 = Now();
@@ -426,6 +562,7 @@ struct Bench {
     FileCounts counts;
     Samples samples;
     json runList = json::array();
+    std::int64_t heapPeak = 0;
 };
 
 // How many of `total` fall into round k of `rounds`, spread evenly.
@@ -441,12 +578,15 @@ json ImportRun(bool quiet, Bench& b, ThreadClock& clock, TamsekControl& editor, 
     editor.ResetTiming();
     gPolls = 0;
     gPollTicks = 0;
-    // The span holds the clock reads, so that its wall-clock time covers what they measure.
-    const double s0 = Now();
+    gFileTicks = 0;
+    // The span runs from the end of the first clock read to the end of the second, so
+    // that its wall-clock time covers what they measure: a read first gives up the
+    // processor (SwitchToThread) and reads the figures once it has it back, so the first
+    // read's wait for it lies in neither, the second's in both.
     const ThreadTimes c0 = clock.Read();
-    const double t0 = Now();
+    const double s0 = Now();
     const bool result = plugin.Import(b.name.data(), reserved);
-    const double seconds = Now() - t0;
+    const double seconds = Now() - s0;
     const ThreadTimes c1 = clock.Read();
     const double span = Now() - s0;
     editor.SetTiming(0);
@@ -461,6 +601,7 @@ json ImportRun(bool quiet, Bench& b, ThreadClock& clock, TamsekControl& editor, 
     r["inside_seconds"] = editor.GetSecondsInside();
     r["polls"] = gPolls;
     r["poll_seconds"] = TicksToSeconds(gPollTicks);
+    r["file_seconds"] = TicksToSeconds(gFileTicks);
     r["working_set"] = WorkingSet(false);
     json timing = json::parse(editor.timingJson(), nullptr, false);
     r["entries"] = timing.is_object() && timing.contains("entries") ? timing["entries"] : json::object();
@@ -501,7 +642,8 @@ int Run(int argc, char** argv) {
     ThreadClock clock;
     TamsekControl editor;
     if (!editor.loaded()) throw Failure("cannot load Tamsek.dll");
-    if (!editor.SetTiming || !editor.ResetTiming || !editor.GetSecondsInside || !editor.GetTimingJson)
+    if (!editor.SetTiming || !editor.ResetTiming || !editor.GetSecondsInside || !editor.GetTimingJson ||
+        !editor.TimeEmptySpans)
         throw Failure("Tamsek.dll has no timing");
     const auto stub = editor.entry<StubFn>("PcbApi_QueryFocusedPrimitive");
     if (!stub) throw Failure("Tamsek.dll has no PcbApi_QueryFocusedPrimitive");
@@ -523,6 +665,15 @@ int Run(int argc, char** argv) {
                 b.runList.push_back(std::move(r));
             }
         }
+    // The plug-in's own heap: one quiet import more of each file, with the counters in.
+    for (Bench& b : files) {
+        gHeld = gPeakHeld = 0;
+        plugin.CountHeap(true);
+        json r = ImportRun(true, b, clock, editor, plugin);
+        plugin.CountHeap(false);
+        if (!r["result"].get<bool>()) throw Failure("the import that counts the heap returned False");
+        b.heapPeak = gPeakHeld;
+    }
     editor.Reset();
 
     json out;
@@ -537,8 +688,9 @@ int Run(int argc, char** argv) {
         f["components"] = b.counts.components;
         f["runs"] = std::move(b.runList);
         f["samples"] = {{"poll_seconds", b.samples.pollWall},   {"poll_cpu_seconds", b.samples.pollCpu},
-                        {"timer_seconds", b.samples.timer},     {"floor_seconds", b.samples.floorWall},
-                        {"floor_cpu_seconds", b.samples.floorCpu}};
+                        {"timer_seconds", b.samples.timer},     {"timer_inside_seconds", b.samples.timerInside},
+                        {"floor_seconds", b.samples.floorWall}, {"floor_cpu_seconds", b.samples.floorCpu}};
+        f["heap_peak_bytes"] = b.heapPeak;
         out["files"].push_back(std::move(f));
     }
     out["peak_working_set"] = WorkingSet(true);

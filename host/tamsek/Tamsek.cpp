@@ -1752,6 +1752,20 @@ TAMSEK_CONTROL_API void __cdecl Tamsek_ResetTiming(void) {
 
 TAMSEK_CONTROL_API double __cdecl Tamsek_GetSecondsInside(void) { return ticksToSeconds(T().total); }
 
+TAMSEK_CONTROL_API double __cdecl Tamsek_TimeEmptySpans(int spans) {
+    if (spans <= 0) return 0.0;
+    secondsPerTick();
+    const Timing saved = T();
+    T() = Timing();
+    T().on = true;
+    for (int i = 0; i < spans; ++i) {
+        EntryTimer timer(static_cast<EntryId>(0));
+    }
+    const double perSpan = ticksToSeconds(T().total) / spans;
+    T() = saved;
+    return perSpan;
+}
+
 TAMSEK_CONTROL_API char* __cdecl Tamsek_GetTimingJson(void) {
     const Timing& t = T();
     Out o;

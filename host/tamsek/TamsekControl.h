@@ -115,6 +115,10 @@
 //                           on); a call made from inside another (the update hook) counts for
 //                           the outer one. Tamsek_ResetTiming clears the totals, not the switch.
 // Tamsek_GetSecondsInside   seconds spent inside entry calls while timing was on.
+// Tamsek_TimeEmptySpans     times `spans` spans that hold no call, the way an entry call is
+//                           timed, and returns their seconds per span: the part of the
+//                           timer's cost that falls inside the spans it times. Totals and the
+//                           switch are left as they were.
 // Tamsek_GetTimingJson      {"seconds": s, "entries": {name: {"calls": n, "seconds": s}}},
 //                           entries timed at least once; free with Tamsek_FreeString.
 //
@@ -187,6 +191,7 @@ TAMSEK_CONTROL_API void __cdecl Tamsek_SetLogging(int on);
 TAMSEK_CONTROL_API void __cdecl Tamsek_SetTiming(int on);
 TAMSEK_CONTROL_API void __cdecl Tamsek_ResetTiming(void);
 TAMSEK_CONTROL_API double __cdecl Tamsek_GetSecondsInside(void);
+TAMSEK_CONTROL_API double __cdecl Tamsek_TimeEmptySpans(int spans);
 TAMSEK_CONTROL_API char* __cdecl Tamsek_GetTimingJson(void);
 #endif
 
@@ -215,6 +220,7 @@ struct TamsekControl {
     void(__cdecl* SetTiming)(int) = nullptr;
     void(__cdecl* ResetTiming)(void) = nullptr;
     double(__cdecl* GetSecondsInside)(void) = nullptr;
+    double(__cdecl* TimeEmptySpans)(int) = nullptr;
     char*(__cdecl* GetTimingJson)(void) = nullptr;
     HMODULE module = nullptr;
 
@@ -238,6 +244,7 @@ struct TamsekControl {
         bind(SetTiming, "Tamsek_SetTiming");
         bind(ResetTiming, "Tamsek_ResetTiming");
         bind(GetSecondsInside, "Tamsek_GetSecondsInside");
+        bind(TimeEmptySpans, "Tamsek_TimeEmptySpans");
         bind(GetTimingJson, "Tamsek_GetTimingJson");
     }
 

@@ -826,4 +826,19 @@ TEST_F(TamsekTest, TimingCountsTheWallClockTimeOfACall) {
     EXPECT_LE(ctl->GetSecondsInside(), around * 1.001);
 }
 
+// Empty spans are timed on the side, per span: the totals and the switch stay as they were.
+TEST_F(TamsekTest, EmptySpansAreTimedPerSpanAndLeaveTheTotalsAlone) {
+    ASSERT_NE(ctl->TimeEmptySpans, nullptr);
+    ctl->SetTiming(1);
+    create(4);
+    const std::string before = ctl->timingJson();
+    const double perSpan = ctl->TimeEmptySpans(100000);
+    EXPECT_GT(perSpan, 0.0);
+    EXPECT_LT(perSpan, 1e-4);  // all 100,000 together take far longer
+    EXPECT_EQ(ctl->timingJson(), before);
+    create(4);  // still timing
+    EXPECT_EQ(json::parse(ctl->timingJson())["entries"]["PcbApi_CreateObject"]["calls"], 2);
+    EXPECT_EQ(ctl->TimeEmptySpans(0), 0.0);
+}
+
 }  // namespace
