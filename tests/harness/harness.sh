@@ -18,17 +18,19 @@ limit=30
 # regular expression for the one line of wine-exec's that the run must have printed, or
 # empty for none; ALSO: one for a line that its output must hold as well.
 check() {
-  local name="$1" status="$2" want="$3" line="$4" also="${5:-}" elapsed lines
+  local name="$1" status="$2" want="$3" line="$4" also="${5:-}" elapsed lines reported
   elapsed="$(cat "$work/$name.time")"
   case "$want" in
     nonzero) [ "$status" -ne 0 ] || fail "$name exited 0" ;;
     *) [ "$status" -eq "$want" ] || fail "$name exited $status, expected $want" ;;
   esac
   [ "$elapsed" -le "$limit" ] || fail "$name took ${elapsed}s"
-  lines="$(grep -c '^wine-exec: ' "$work/$name.err")"
+  # Not counted: wine-exec's note that wine itself failed to start the program at first.
+  reported="$(grep '^wine-exec: ' "$work/$name.err" | grep -v 'could not start .*, trying again$')"
+  lines="$(printf '%s' "$reported" | grep -c '^')"
   if [ -z "$line" ]; then
-    [ "$lines" -eq 0 ] || fail "$name: wine-exec reported: $(grep '^wine-exec: ' "$work/$name.err")"
-  elif [ "$lines" -ne 1 ] || ! grep -Eq "$line" "$work/$name.err"; then
+    [ "$lines" -eq 0 ] || fail "$name: wine-exec reported: $reported"
+  elif [ "$lines" -ne 1 ] || ! grep -Eq "$line" <<<"$reported"; then
     fail "$name: expected one line matching: $line"
     sed 's/^/  stderr: /' "$work/$name.err" | tail -n 5
   fi
