@@ -95,13 +95,6 @@ FailsThenExitsWithZero@nonzero@$ended with exit 0 after its tests gave 1\$
 NoSuchTest@nonzero@^wine-exec: harness_probe\.exe ran no test \(exit 0\)\$
 "
 
-# All runs at once; each is checked when all have ended.
-while IFS='@' read -r test _ _ _; do
-  [ -n "$test" ] || continue
-  timed "$test" "$src/tools/wine-exec" --gtest "$bd" "$bd/bin/harness_probe.exe" \
-    "--gtest_filter=Probe.$test" &
-done <<<"$cases"
-
 # The plug-in's import crashes in the host's progress callback: tools/pcbhost ends
 # non-zero with the same line (on the variant of this build folder).
 printf '1\n30 10 -20 30 40 6\n0\n0\n' >"$work/track.pcb"
@@ -152,6 +145,15 @@ killed_session() {
 }
 ( t0=$SECONDS; killed_session >"$work/killed.err" 2>&1; echo $? >"$work/killed.status"
   echo $((SECONDS - t0)) >"$work/killed.time" ) &
+# Then the probe's runs, a few at a time: dozens of wine programs starting at once slow
+# down the rest of the suite, which runs beside this script. Each is checked when all
+# have ended.
+while IFS='@' read -r test _ _ _; do
+  [ -n "$test" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge 8 ]; do wait -n; done
+  timed "$test" "$src/tools/wine-exec" --gtest "$bd" "$bd/bin/harness_probe.exe" \
+    "--gtest_filter=Probe.$test" &
+done <<<"$cases"
 wait
 
 while IFS='@' read -r test want line also; do
