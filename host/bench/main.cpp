@@ -373,19 +373,11 @@ public:
 
     // Puts the heap counters into the plug-in's import table (on) or the C library back.
     void CountHeap(bool on) {
-        if (on) {
-            Forward("malloc", &CountingMalloc, gRealMalloc);
-            Forward("calloc", &CountingCalloc, gRealCalloc);
-            Forward("realloc", &CountingRealloc, gRealRealloc);
-            Forward("free", &CountingFree, gRealFree);
-            Forward("_strdup", &CountingStrdup, gRealStrdup);
-        } else {
-            Restore("malloc", gRealMalloc);
-            Restore("calloc", gRealCalloc);
-            Restore("realloc", gRealRealloc);
-            Restore("free", gRealFree);
-            Restore("_strdup", gRealStrdup);
-        }
+        Switch(on, "malloc", &CountingMalloc, gRealMalloc);
+        Switch(on, "calloc", &CountingCalloc, gRealCalloc);
+        Switch(on, "realloc", &CountingRealloc, gRealRealloc);
+        Switch(on, "free", &CountingFree, gRealFree);
+        Switch(on, "_strdup", &CountingStrdup, gRealStrdup);
     }
 
 private:
@@ -404,6 +396,11 @@ private:
         void* forwarder = nullptr;
         if (!PatchImport(module_, "msvcrt.dll", name, reinterpret_cast<void*>(real), &forwarder))
             throw Failure(std::string("cannot put msvcrt!") + name + " back into Corvel.dll");
+    }
+    template <typename Fn>
+    void Switch(bool on, const char* name, Fn forwarder, Fn& real) {
+        if (on) Forward(name, forwarder, real);
+        else Restore(name, real);
     }
 };
 
